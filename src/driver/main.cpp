@@ -1,0 +1,3 @@
+#include "driver/dl.hpp"
+
+int main(int argc, char **argv) { return kespMain(argc, argv); }

@@ -1,0 +1,213 @@
+#include "program/atom.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <iostream>
+
+#include "driver/dl.hpp"
+
+// --- predicate table ---
+
+std::pair<unsigned, bool> PREDICATE_NAMES::add(std::string_view name, unsigned arity, TYPE type, bool magic) {
+    auto [index, inserted] = names_.add(name, magic);
+    if (inserted) {
+        arity_.push_back(arity);
+        type_.push_back(type);
+        return {index, true};
+    }
+    if (arity_[index] != arity) return {index, false};
+    if (type != TYPE_UNDEF && type != type_[index]) {
+        if (type_[index] != TYPE_UNDEF) return {index, false};
+        type_[index] = type;
+    }
+    return {index, true};
+}
+
+const char *const builtin_name[BUILTIN_COUNT] = {"==", "!=", "<", ">", "<=", ">=", "#int", "#succ", "+", "*"};
+const unsigned builtin_arity[BUILTIN_COUNT] = {2, 2, 2, 2, 2, 2, 1, 2, 3, 3};
+
+void registerBuiltinPredicates() {
+    for (unsigned code = 0; code < BUILTIN_COUNT; ++code) {
+        auto [index, ok] = ATOM::Predicates.add(builtin_name[code], builtin_arity[code], PREDICATE_NAMES::TYPE_BUILTIN);
+        if (!ok || index != code) InternalError("built-in predicates must be registered first");
+    }
+}
+
+// --- atoms ---
+
+PREDICATE_NAMES ATOM::Predicates;
+
+ATOM::ATOM(std::string_view name, const std::vector<TERM> *params, PREDICATE_NAMES::TYPE type, bool magic)
+    : block_(copyBlock(params ? std::span<const TERM>(*params) : std::span<const TERM>())) {
+    unsigned arity = getArity();
+    auto [index, ok] = Predicates.add(name, arity, type, magic);
+    predicate_ = index;
+    if (ok || type == PREDICATE_NAMES::TYPE_XTERM_BUILTIN || type == PREDICATE_NAMES::TYPE_QUERY_LOOKUP) return;
+    if (Predicates.getArity(index) == arity) InternalError("ATOM constructor");
+    std::cout.flush();
+    std::cerr << name << ", first used with arity " << Predicates.getArity(index) << ", now seen with arity "
+              << arity << "." << std::endl;
+    std::exit(1);
+}
+
+TERM *ATOM::copyBlock(std::span<const TERM> params) {
+    if (params.empty()) return nullptr;
+    TERM *block = new TERM[params.size() + 1];
+    block[0] = TERM::of(TERM::NULLCONST, static_cast<unsigned>(params.size()));
+    std::copy(params.begin(), params.end(), block + 1);
+    return block;
+}
+
+ATOM &ATOM::operator=(const ATOM &other) {
+    if (this != &other) {
+        TERM *block = copyBlock(other.getParams());
+        delete[] block_;
+        block_ = block;
+        predicate_ = other.predicate_;
+    }
+    return *this;
+}
+
+ATOM &ATOM::operator=(ATOM &&other) noexcept {
+    std::swap(predicate_, other.predicate_);
+    std::swap(block_, other.block_);
+    return *this;
+}
+
+void ATOM::setParams(const std::vector<TERM> *params) {
+    TERM *block = copyBlock(params ? std::span<const TERM>(*params) : std::span<const TERM>());
+    delete[] block_;
+    block_ = block;
+}
+
+bool ATOM::getAtomByPredName(std::string_view name, const std::vector<TERM> *params, ATOM &out) {
+    auto [index, found] = Predicates.find(name);
+    if (!found) return false;
+    out = ATOM(index, params ? std::span<const TERM>(*params) : std::span<const TERM>());
+    return true;
+}
+
+bool ATOM::occursComplementary() const {
+    const std::string &name = getPredName();
+    std::string_view complement = name;
+    std::string negated;
+    if (name[0] == '-') {
+        complement.remove_prefix(1);
+    } else {
+        negated = "-" + name;
+        complement = negated;
+    }
+    return Predicates.find(complement).second;
+}
+
+int ATOM::compare(const ATOM &other) const {
+    if (predicate_ != other.predicate_) return predicate_ < other.predicate_ ? -1 : 1;
+    unsigned n = getArity(), m = other.getArity();
+    if (n != m) return n < m ? -1 : 1;
+    for (unsigned i = 0; i < n; ++i)
+        if (int c = getParam(i).compare(other.getParam(i))) return c;
+    return 0;
+}
+
+std::ostream &operator<<(std::ostream &out, const ATOM &atom) {
+    out << atom.getPredName();
+    if (!atom.isPropositional()) {
+        out << '(';
+        print_list(out, atom.getParams(), ",");
+        out << ')';
+    }
+    return out;
+}
+
+uint32_t hashAtom(unsigned predicate, std::span<const TERM> params) {
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ predicate;
+    for (const TERM &t : params) {
+        h ^= (static_cast<uint64_t>(t.getType()) << 32) | t.getIndex();
+        h *= 0xFF51AFD7ED558CCDull;
+        h ^= h >> 29;
+    }
+    h *= 0xC4CEB9FE1A85EC53ull;
+    return static_cast<uint32_t>(h ^ (h >> 32));
+}
+
+ATOM *newBuiltin(BUILTIN code, const std::vector<TERM> &arguments) {
+    return new ATOM(static_cast<unsigned>(code), std::span<const TERM>(arguments));
+}
+
+// --- ground atoms ---
+//
+// The table keeps every ground atom once, by index. slots_ is an open-addressing hash
+// table (linear probing, power-of-two size, at most half full) whose entries are atom
+// indices plus one, 0 meaning empty; hashes_ keeps each atom's hash so that growing the
+// table and probing past other atoms never touch their arguments.
+
+bool GATOM::frozen = false;
+std::deque<ATOM> GATOM::atoms_;
+std::vector<uint32_t> GATOM::hashes_;
+std::vector<uint32_t> GATOM::slots_;
+
+long GATOM::findSlot(unsigned predicate, std::span<const TERM> params, uint32_t hash) {
+    size_t mask = slots_.size() - 1;
+    for (size_t s = hash & mask;; s = (s + 1) & mask) {
+        uint32_t entry = slots_[s];
+        if (entry == 0) return -static_cast<long>(s) - 1;
+        const ATOM &atom = atoms_[entry - 1];
+        if (hashes_[entry - 1] == hash && atom.getIndex() == predicate && atom.getArity() == params.size() &&
+            std::equal(params.begin(), params.end(), atom.getParams().begin()))
+            return static_cast<long>(entry - 1);
+    }
+}
+
+void GATOM::grow() {
+    std::vector<uint32_t> slots(slots_.empty() ? 1024 : slots_.size() * 2, 0);
+    size_t mask = slots.size() - 1;
+    for (uint32_t i = 0; i < atoms_.size(); ++i) {
+        size_t s = hashes_[i] & mask;
+        while (slots[s]) s = (s + 1) & mask;
+        slots[s] = i + 1;
+    }
+    slots_.swap(slots);
+}
+
+bool GATOM::find(unsigned predicate, std::span<const TERM> params, GATOM &out) {
+    if (slots_.empty()) return false;
+    long slot = findSlot(predicate, params, hashAtom(predicate, params));
+    if (slot < 0) return false;
+    out = GATOM(static_cast<unsigned>(slot));
+    return true;
+}
+
+unsigned GATOM::intern(unsigned predicate, std::span<const TERM> params) {
+    if (2 * (atoms_.size() + 1) > slots_.size()) grow();
+    uint32_t hash = hashAtom(predicate, params);
+    long slot = findSlot(predicate, params, hash);
+    if (slot >= 0) return static_cast<unsigned>(slot);
+    if (frozen) InternalError("freeze violation");
+    unsigned index = static_cast<unsigned>(atoms_.size());
+    atoms_.emplace_back(predicate, params);
+    hashes_.push_back(hash);
+    slots_[-slot - 1] = index + 1;
+    return index;
+}
+
+std::ostream &operator<<(std::ostream &out, GATOM atom) {
+    if (OptionPrintSATlike) return out << atom.getIndex();
+    return out << atom.getTheRealOne();
+}
+
+// --- ground atom sets ---
+
+unsigned GATOMSET::SIZE = 0;
+
+std::ostream &operator<<(std::ostream &out, const GATOMSET &set) {
+    out << '{';
+    bool first = true;
+    for (unsigned i = 0; i < set.size(); ++i) {
+        GATOM a = GATOM::fromIndex(i);
+        if (!set.contains(a)) continue;
+        if (!first) out << ", ";
+        out << a;
+        first = false;
+    }
+    return out << '}';
+}

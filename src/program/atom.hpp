@@ -1,0 +1,169 @@
+// Predicates, atoms and the global table of ground atoms.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <ostream>
+#include <span>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "program/term.hpp"
+
+// The predicate table: names with their arity and type, indexed like the names.
+class PREDICATE_NAMES {
+  public:
+    enum TYPE {
+        TYPE_UNDEF = 0,
+        TYPE_EDB = 1,
+        TYPE_IDB = 2,
+        TYPE_BUILTIN = 3,
+        TYPE_AGGREGATE = 4,
+        TYPE_XTERM_BUILTIN = 5,
+        TYPE_QUERY_LOOKUP = 7
+    };
+
+    // Enters a new name with arity and type, or checks a known one: ok is false on an
+    // arity mismatch, and when a defined type (not TYPE_UNDEF) would be replaced.
+    std::pair<unsigned, bool> add(std::string_view name, unsigned arity, TYPE type, bool magic = false);
+    std::pair<unsigned, bool> find(std::string_view name) const { return names_.find(name); }
+
+    const std::string &getName(unsigned index) const { return names_.getItem(index).name; }
+    unsigned getArity(unsigned index) const { return arity_[index]; }
+    TYPE getType(unsigned index) const { return type_[index]; }
+    void setType(unsigned index, TYPE type) { type_[index] = type; }
+    unsigned size() const { return names_.count(); }
+
+  private:
+    NAMESTABLE names_;
+    std::vector<unsigned> arity_;
+    std::vector<TYPE> type_;
+};
+
+// The built-in predicates; their predicate indices equal these codes.
+enum BUILTIN {
+    BUILTIN_EQUAL,
+    BUILTIN_UNEQUAL,
+    BUILTIN_LESS,
+    BUILTIN_GREATER,
+    BUILTIN_LESS_OR_EQUAL,
+    BUILTIN_GREATER_OR_EQUAL,
+    BUILTIN_INT,
+    BUILTIN_SUCC,
+    BUILTIN_PLUS,
+    BUILTIN_TIMES,
+    BUILTIN_COUNT
+};
+extern const char *const builtin_name[BUILTIN_COUNT];
+extern const unsigned builtin_arity[BUILTIN_COUNT];
+
+// Enters the ten built-in predicates; must run before any other predicate is entered.
+void registerBuiltinPredicates();
+
+// An atom: a predicate index and its owned arguments. The arguments live in one block
+// whose first slot holds their count, so an atom is two words and one allocation.
+class ATOM {
+  public:
+    static PREDICATE_NAMES Predicates;
+
+    // Enters the predicate (see PREDICATE_NAMES::add); an arity conflict ends the run.
+    ATOM(std::string_view name, const std::vector<TERM> *params, PREDICATE_NAMES::TYPE type,
+         bool magic = false);
+    // An atom of a known predicate; no table lookup.
+    ATOM(unsigned predicate, std::span<const TERM> params) : predicate_(predicate), block_(copyBlock(params)) {}
+    ATOM(const ATOM &other) : predicate_(other.predicate_), block_(copyBlock(other.getParams())) {}
+    ATOM(ATOM &&other) noexcept : predicate_(other.predicate_), block_(std::exchange(other.block_, nullptr)) {}
+    ATOM &operator=(const ATOM &other);
+    ATOM &operator=(ATOM &&other) noexcept;
+    ~ATOM() { delete[] block_; }
+
+    // Looks up a predicate by name without entering it.
+    static bool getAtomByPredName(std::string_view name, const std::vector<TERM> *params, ATOM &out);
+
+    unsigned getIndex() const { return predicate_; }
+    const std::string &getPredName() const { return Predicates.getName(predicate_); }
+    PREDICATE_NAMES::TYPE getType() const { return Predicates.getType(predicate_); }
+    bool isBuiltin() const { return getType() == PREDICATE_NAMES::TYPE_BUILTIN; }
+
+    unsigned getArity() const { return block_ ? block_[0].getIndex() : 0; }
+    std::span<const TERM> getParams() const {
+        return block_ ? std::span<const TERM>(block_ + 1, getArity()) : std::span<const TERM>();
+    }
+    std::span<TERM> getParams() { return block_ ? std::span<TERM>(block_ + 1, getArity()) : std::span<TERM>(); }
+    const TERM &getParam(unsigned i) const { return block_[i + 1]; }
+    void setParams(const std::vector<TERM> *params);
+    bool isPropositional() const { return getArity() == 0; }
+    // True when the complementary predicate (with or without '-') is in the table.
+    bool occursComplementary() const;
+
+    // Negative, zero or positive as this atom sorts before, with or after other:
+    // by predicate index, then argument count, then arguments left to right.
+    int compare(const ATOM &other) const;
+    bool operator<(const ATOM &other) const { return compare(other) < 0; }
+    bool operator==(const ATOM &other) const { return compare(other) == 0; }
+
+  private:
+    static TERM *copyBlock(std::span<const TERM> params);
+    unsigned predicate_;
+    TERM *block_;  // null for no arguments; else block_[0].value is the count
+};
+
+std::ostream &operator<<(std::ostream &out, const ATOM &atom);
+
+// A hash of the predicate and the argument words, shared by every table keyed by atoms.
+uint32_t hashAtom(unsigned predicate, std::span<const TERM> params);
+
+// A new heap built-in atom over a copy of the arguments.
+ATOM *newBuiltin(BUILTIN code, const std::vector<TERM> &arguments);
+
+// A ground atom: an index into the global ground-atom table.
+class GATOM {
+  public:
+    static bool frozen;  // set once grounding is over: no new ground atom after that
+
+    // Looks the atom up, entering it when new (an internal error once frozen).
+    explicit GATOM(const ATOM &atom) : index_(intern(atom.getIndex(), atom.getParams())) {}
+    GATOM(unsigned predicate, std::span<const TERM> params) : index_(intern(predicate, params)) {}
+    static GATOM fromIndex(unsigned index) { return GATOM(index); }
+    // The index of an existing ground atom, without entering anything.
+    static bool find(unsigned predicate, std::span<const TERM> params, GATOM &out);
+    static unsigned count() { return static_cast<unsigned>(atoms_.size()); }
+
+    unsigned getIndex() const { return index_; }
+    const ATOM &getTheRealOne() const { return atoms_[index_]; }
+    bool operator==(GATOM other) const { return index_ == other.index_; }
+
+  private:
+    explicit GATOM(unsigned index) : index_(index) {}
+    static unsigned intern(unsigned predicate, std::span<const TERM> params);
+    static long findSlot(unsigned predicate, std::span<const TERM> params, uint32_t hash);
+    static void grow();
+
+    unsigned index_;
+    // i2h: the atoms by index, with their hashes; h2i: open addressing over indices.
+    static std::deque<ATOM> atoms_;  // a deque: references stay valid while atoms are added
+    static std::vector<uint32_t> hashes_;
+    static std::vector<uint32_t> slots_;
+};
+
+std::ostream &operator<<(std::ostream &out, GATOM atom);
+
+// A set of ground atoms as one byte per ground atom.
+class GATOMSET {
+  public:
+    static unsigned SIZE;
+
+    GATOMSET() : member_(SIZE, 0) {}
+    void add(GATOM a) { member_[a.getIndex()] = 1; }
+    void remove(GATOM a) { member_[a.getIndex()] = 0; }
+    bool contains(GATOM a) const { return member_[a.getIndex()] != 0; }
+    void clear() { std::fill(member_.begin(), member_.end(), 0); }
+    unsigned size() const { return static_cast<unsigned>(member_.size()); }
+
+  private:
+    std::vector<unsigned char> member_;
+};
+
+std::ostream &operator<<(std::ostream &out, const GATOMSET &set);

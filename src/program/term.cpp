@@ -1,0 +1,93 @@
+#include "program/term.hpp"
+
+#include <cctype>
+
+NAMES_ITEM::NAMES_ITEM(std::string_view text, bool isMagic)
+    : name(isMagic ? "magic_" + std::string(text) : std::string(text)), magic(isMagic) {}
+
+std::string NAMES_ITEM::getNegativeName() const { return name[0] == '-' ? name : "-" + name; }
+
+std::pair<unsigned, bool> NAMESTABLE::add(std::string_view text, bool magic) {
+    if (!magic)
+        if (auto it = index_.find(text); it != index_.end()) return {it->second, false};
+    NAMES_ITEM item(text, magic);
+    if (auto it = index_.find(item.name); it != index_.end()) return {it->second, false};
+    unsigned index = count();
+    items_.push_back(std::move(item));
+    index_.emplace(items_.back().name, index);
+    return {index, true};
+}
+
+std::pair<unsigned, bool> NAMESTABLE::find(std::string_view text) const {
+    auto it = index_.find(text);
+    if (it == index_.end()) return {0, false};
+    return {it->second, true};
+}
+
+unsigned CONSTANTSTABLE::add(const std::string &marked, int value) {
+    auto [index, inserted] = names_.add(marked);
+    if (inserted) values_.push_back(value);
+    return index;
+}
+
+unsigned CONSTANTSTABLE::addSymbol(std::string_view text) {
+    std::string marked;
+    marked.reserve(text.size() + 1);
+    marked += 's';
+    marked += text;
+    return add(marked, 0);
+}
+
+unsigned CONSTANTSTABLE::addInteger(int value) {
+    bool small = value >= 0 && value < kSmallIntegers;
+    if (small && static_cast<size_t>(value) < smallIndex_.size() && smallIndex_[value] != kUnknown)
+        return smallIndex_[value];
+    unsigned index = add("i" + std::to_string(value), value);
+    if (small) {
+        if (smallIndex_.size() <= static_cast<size_t>(value)) smallIndex_.resize(value + 1, kUnknown);
+        smallIndex_[value] = index;
+    }
+    return index;
+}
+
+CONSTANTSTABLE TERM::Constants;
+
+std::ostream &operator<<(std::ostream &out, const TERM &term) {
+    switch (term.getType()) {
+        case TERM::CONSTANT: return out << term.getName();
+        case TERM::INTEGER: return out << term.getInt();
+        case TERM::NULLCONST: return out;
+        default: return out << '_' << term.getIndex();
+    }
+}
+
+LOCAL_VARIABLES LocalVariables;
+std::map<unsigned, XTERM_ENTRY> XTermTable;
+int hasXTerm = 0;
+
+unsigned LOCAL_VARIABLES::record(std::string_view name) {
+    if (auto it = names.find(name); it != names.end()) return it->second;
+    names.emplace(std::string(name), count);
+    return count++;
+}
+
+TERM *newTERM(const char *text) {
+    if (std::isupper(static_cast<unsigned char>(text[0])))
+        return new TERM(TERM::of(TERM::VARIABLE, LocalVariables.record(text)));
+    return new TERM(std::string_view(text));
+}
+
+std::vector<TERM> *newTERMS(const TERM *t1, const TERM *t2, const TERM *t3) {
+    auto *terms = new std::vector<TERM>;
+    for (const TERM *t : {t1, t2, t3})
+        if (t) terms->push_back(*t);
+    return terms;
+}
+
+TERM *newXTERM(const char *name, const std::vector<TERM> &arguments, TERM::TYPE type, bool external) {
+    std::string placeholder = "X_" + std::string(name) + "_" + std::to_string(hasXTerm);
+    unsigned index = LocalVariables.record(placeholder);
+    XTermTable[index] = XTERM_ENTRY{name, arguments, external};
+    ++hasXTerm;
+    return new TERM(TERM::of(type, index));
+}
