@@ -1,0 +1,350 @@
+#!/usr/bin/env python3
+"""Differential test: random programs solved by kesp and by clingo must agree.
+
+A seeded generator writes safe programs in kesp's language, a translator writes the same
+program for clingo, and the two results are compared: the sets of answer sets; with weak
+constraints the optimal cost vector and the set of optimal answer sets; with a query the
+brave or cautious answer. A disagreement prints the program, shrunk where possible.
+
+    difftest.py --kesp build/kesp --seed 1 --count 300 [--fragments normal,disjunctive,...]
+"""
+import argparse
+import json
+import random
+import subprocess
+import sys
+import tempfile
+
+FRAGMENTS = ["normal", "disjunctive", "strong", "constraints", "weak", "query"]
+
+
+class Program:
+    """A program as statements of kesp and clingo text, kept side by side."""
+
+    def __init__(self):
+        self.statements = []  # (kesp text, clingo text)
+        self.query = None  # (kesp text, predicate, arity, ground) or None
+        self.mode = None  # "brave" or "cautious" with a query
+        self.weak = False
+
+    def kesp(self):
+        text = "\n".join(k for k, _ in self.statements) + "\n"
+        if self.query:
+            text += self.query[0] + "\n"
+        return text
+
+    def clingo(self):
+        return "\n".join(c for _, c in self.statements) + "\n"
+
+
+def atom_text(name, args):
+    return name if not args else "%s(%s)" % (name, ",".join(args))
+
+
+class Generator:
+    def __init__(self, rng, fragments):
+        self.rng = rng
+        self.fragments = set(fragments)
+        n = rng.randint(2, 6)
+        self.preds = [("p%d" % i, rng.choice([0, 0, 1, 1, 1, 2])) for i in range(n)]
+        self.consts = ["a", "b", "c"][: rng.randint(1, 3)] + (["1"] if rng.random() < 0.3 else [])
+        self.strong = "strong" in self.fragments and rng.random() < 0.6
+
+    def pred_name(self, name):
+        if self.strong and self.rng.random() < 0.25:
+            return "-" + name
+        return name
+
+    def ground_atom(self):
+        name, arity = self.rng.choice(self.preds)
+        return atom_text(self.pred_name(name), [self.rng.choice(self.consts) for _ in range(arity)])
+
+    def body(self, max_len):
+        """Positive literals first; every variable occurs in a positive literal."""
+        rng = self.rng
+        variables = []
+        positives, negatives = [], []
+        for _ in range(rng.randint(0, max_len)):
+            name, arity = rng.choice(self.preds)
+            args = []
+            for _ in range(arity):
+                if rng.random() < 0.6:
+                    if variables and rng.random() < 0.5:
+                        args.append(rng.choice(variables))
+                    else:
+                        v = "X%d" % len(variables)
+                        variables.append(v)
+                        args.append(v)
+                else:
+                    args.append(rng.choice(self.consts))
+            positives.append(atom_text(self.pred_name(name), args))
+        for _ in range(rng.randint(0, 2)):
+            name, arity = rng.choice(self.preds)
+            args = [self.term(variables) for _ in range(arity)]
+            negatives.append(atom_text(self.pred_name(name), args))
+        return positives, negatives, variables
+
+    def term(self, variables):
+        if variables and self.rng.random() < 0.6:
+            return self.rng.choice(variables)
+        return self.rng.choice(self.consts)
+
+    def head(self, variables):
+        rng = self.rng
+        size = 1
+        if "disjunctive" in self.fragments and rng.random() < 0.4:
+            size = rng.randint(2, 3)
+        atoms = []
+        for _ in range(size):
+            name, arity = rng.choice(self.preds)
+            atoms.append(atom_text(self.pred_name(name), [self.term(variables) for _ in range(arity)]))
+        return atoms
+
+    def program(self):
+        rng = self.rng
+        prog = Program()
+        for _ in range(rng.randint(1, 5)):
+            fact = self.ground_atom()
+            prog.statements.append((fact + ".", fact + "."))
+        for _ in range(rng.randint(1, 7)):
+            pos, neg, variables = self.body(3)
+            head = self.head(variables)
+            body = pos + ["not " + n for n in neg]
+            tail = (" :- " + ", ".join(body)) if body else ""
+            prog.statements.append((" v ".join(head) + tail + ".", " | ".join(head) + tail + "."))
+        if "constraints" in self.fragments:
+            for _ in range(rng.randint(0, 2)):
+                pos, neg, _ = self.body(2)
+                body = pos + ["not " + n for n in neg]
+                if body:
+                    text = ":- " + ", ".join(body) + "."
+                    prog.statements.append((text, text))
+        if "weak" in self.fragments and rng.random() < 0.7:
+            prog.weak = True
+            for i in range(rng.randint(1, 3)):
+                pos, neg, variables = self.body(2)
+                body = pos + ["not " + n for n in neg]
+                if not body:
+                    continue
+                weight, level = rng.randint(1, 4), rng.randint(1, 2)
+                # kesp counts every ground instance; clingo counts distinct tuples, so the
+                # tuple names the constraint and all its variables.
+                tuple_terms = ",".join(["w%d" % i] + variables)
+                prog.statements.append((":~ %s. [%d:%d]" % (", ".join(body), weight, level),
+                                        ":~ %s. [%d@%d,%s]" % (", ".join(body), weight, level, tuple_terms)))
+        if "query" in self.fragments and not prog.weak and rng.random() < 0.7:
+            name, arity = rng.choice(self.preds)
+            ground = rng.random() < 0.5 or arity == 0
+            args = [rng.choice(self.consts) if ground else "X%d" % i for i in range(arity)]
+            prog.query = (atom_text(name, args) + "?", name, args, ground)
+            prog.mode = rng.choice(["brave", "cautious"])
+        return prog
+
+
+# --- running the two systems ---
+
+def parse_atoms(text):
+    """The atoms inside {...}."""
+    return frozenset(a.strip() for a in split_args(text) if a.strip())
+
+
+def run_kesp(kesp, prog, timeout):
+    with tempfile.NamedTemporaryFile("w", suffix=".lp") as f:
+        f.write(prog.kesp())
+        f.flush()
+        args = [kesp, "-silent", f.name]
+        if prog.mode:
+            args.insert(1, "-" + prog.mode)
+        r = subprocess.run(args, capture_output=True, text=True, timeout=timeout)
+    return r
+
+
+def kesp_result(prog, r):
+    if r.returncode != 0:
+        return ("error", r.returncode, r.stderr.strip())
+    lines = [l for l in r.stdout.splitlines() if l.strip()]
+    if prog.query:
+        return ("query", query_answer_from_kesp(prog, lines))
+    models, costs = set(), None
+    for line in lines:
+        if line.startswith("Cost ([Weight:Level]): "):
+            costs = line[len("Cost ([Weight:Level]): "):]
+            continue
+        if line.startswith("Best model: "):
+            line = line[len("Best model: "):]
+        if line.startswith("{") and line.endswith("}"):
+            models.add(parse_atoms(line[1:-1]))
+    if prog.weak:
+        return ("optimal", models, normalize_kesp_cost(costs))
+    return ("models", models)
+
+
+def normalize_kesp_cost(text):
+    """<[2:1],[0:2]> -> {1: 2, 2: 0} without zero levels."""
+    if not text or text == "<0>":
+        return {}
+    levels = {}
+    for entry in text.strip("<>").split(","):
+        weight, level = entry.strip("[]").split(":")
+        if int(weight):
+            levels[int(level)] = int(weight)
+    return levels
+
+
+def query_answer_from_kesp(prog, lines):
+    _, name, args, ground = prog.query
+    if ground:
+        text = lines[-1] if lines else ""
+        return "true" if (" is bravely true" in text or " is cautiously true" in text) else "false"
+    if lines == ["No stable model found."]:
+        return None
+    return frozenset(lines)
+
+
+def run_clingo(prog, timeout):
+    with tempfile.NamedTemporaryFile("w", suffix=".lp") as f:
+        f.write(prog.clingo())
+        f.flush()
+        args = ["clingo", f.name, "0", "--outf=2"]
+        if prog.weak:
+            args.append("--opt-mode=optN")
+        r = subprocess.run(args, capture_output=True, text=True, timeout=timeout)
+    data = json.loads(r.stdout)
+    witnesses = [w for call in data["Call"] for w in call.get("Witnesses", [])]
+    if prog.weak:
+        optimal = data["Models"].get("Optimal", 0)
+        best = witnesses[len(witnesses) - optimal:] if optimal else []
+        models = {frozenset(w["Value"]) for w in best}
+        cost = {}
+        if best:
+            # clingo lists costs from the highest priority level down.
+            levels = sorted({int(l) for l in level_numbers(prog)}, reverse=True)
+            for level, value in zip(levels, best[0].get("Costs", [])):
+                if value:
+                    cost[level] = value
+        return ("optimal", models, cost)
+    models = {frozenset(w["Value"]) for w in witnesses}
+    if prog.query:
+        return ("query", clingo_query_answer(prog, models))
+    return ("models", models)
+
+
+def level_numbers(prog):
+    levels = set()
+    for _, clingo_text in prog.statements:
+        if clingo_text.startswith(":~"):
+            levels.add(clingo_text.rsplit("@", 1)[1].split(",")[0])
+    return levels
+
+
+def clingo_query_answer(prog, models):
+    _, name, args, ground = prog.query
+    if ground:
+        target = atom_text(name, args)
+        if prog.mode == "brave":
+            return "true" if any(target in m for m in models) else "false"
+        return "true" if all(target in m for m in models) else "false"
+    if not models:
+        return None
+    per_model = [bindings(m, name, args) for m in models]
+    answers = set.union(*per_model) if prog.mode == "brave" else set.intersection(*per_model)
+    return frozenset(", ".join(t) for t in answers)
+
+
+def bindings(model, name, args):
+    """Tuples of the query's variables for which the query atom is in model."""
+    result = set()
+    variables = sorted({a for a in args if a[0].isupper()}, key=lambda v: int(v[1:]))
+    for atom in model:
+        if not atom.startswith(name + "(") or not atom.endswith(")"):
+            continue
+        values = split_args(atom[len(name) + 1:-1])
+        if len(values) != len(args):
+            continue
+        binding = {}
+        ok = True
+        for a, v in zip(args, values):
+            if a[0].isupper():
+                if binding.setdefault(a, v) != v:
+                    ok = False
+            elif a != v:
+                ok = False
+        if ok:
+            result.add(tuple(binding[v] for v in variables))
+    return result
+
+
+def split_args(text):
+    parts, depth, cur = [], 0, ""
+    for ch in text:
+        if ch == "(":
+            depth += 1
+        elif ch == ")":
+            depth -= 1
+        if ch == "," and depth == 0:
+            parts.append(cur)
+            cur = ""
+        else:
+            cur += ch
+    parts.append(cur)
+    return parts
+
+
+# --- shrinking ---
+
+def disagree(kesp, prog, timeout):
+    k = kesp_result(prog, run_kesp(kesp, prog, timeout))
+    c = run_clingo(prog, timeout)
+    return k != c, k, c
+
+
+def shrink(kesp, prog, timeout):
+    """Drops statements one at a time while the disagreement stays."""
+    changed = True
+    while changed:
+        changed = False
+        for i in range(len(prog.statements)):
+            candidate = Program()
+            candidate.statements = prog.statements[:i] + prog.statements[i + 1:]
+            candidate.query, candidate.mode, candidate.weak = prog.query, prog.mode, prog.weak
+            try:
+                if disagree(kesp, candidate, timeout)[0]:
+                    prog = candidate
+                    changed = True
+                    break
+            except (subprocess.TimeoutExpired, json.JSONDecodeError):
+                continue
+    return prog
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--kesp", required=True)
+    ap.add_argument("--seed", type=int, default=1)
+    ap.add_argument("--count", type=int, default=300)
+    ap.add_argument("--fragments", default=",".join(FRAGMENTS))
+    ap.add_argument("--timeout", type=float, default=20)
+    opts = ap.parse_args()
+    fragments = [f for f in opts.fragments.split(",") if f]
+    failures = 0
+    for i in range(opts.count):
+        rng = random.Random(opts.seed * 1000003 + i)
+        prog = Generator(rng, rng.sample(fragments, rng.randint(1, len(fragments)))).program()
+        bad, k, c = disagree(opts.kesp, prog, opts.timeout)
+        if bad:
+            failures += 1
+            small = shrink(opts.kesp, prog, opts.timeout)
+            _, k, c = disagree(opts.kesp, small, opts.timeout)
+            print("=== program %d (seed %d) disagrees%s" % (i, opts.seed,
+                  " under -" + small.mode if small.mode else ""))
+            print(small.kesp())
+            print("--- kesp:   %s" % (k,))
+            print("--- clingo: %s" % (c,))
+            if failures >= 5:
+                break
+    print("%d passed, %d failed" % (opts.count - failures if failures < 5 else i + 1 - failures, failures))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
