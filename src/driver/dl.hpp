@@ -74,6 +74,10 @@ extern bool IsQueryGround;
 extern bool IsIDBGround;
 extern bool IsConstraintsGround;
 extern bool IsWConstraintsGround;
+extern bool QueryAnswered;  // set once an answer callback has decided a ground query
+// Front-end hooks, null unless a planning front-end installs them.
+extern void (*CallbackAfterParsing)();
+extern void (*CallbackAfterGrounding)();
 
 // --- error and exit paths ---
 // Reports an input error in the file:line form; the caller counts it in parser_errors.
@@ -84,11 +88,47 @@ void checkMaxintDefined();
 [[noreturn]] void InternalError(const char *message);
 // The one exit path of a run: closing query answer, -wait, clean-up, then exit(code).
 [[noreturn]] void SafeExit(int code);
+// Ends the process at once with everything written so far, skipping SafeExit's closing steps.
+[[noreturn]] void ExitImmediately(int code);
+// Under brave or cautious reasoning, prints the answer to a query that no answer set decided.
+void printClosingQueryAnswer();
 
-// --- option helpers, exposed for their tests ---
+// --- command line ---
+// Bits of the print requests, one per --print-... option.
+enum PrintRequest : unsigned {
+    PRINT_EDB = 1,
+    PRINT_IDB = 2,
+    PRINT_GIDB = 4,
+    PRINT_CONSTRAINTS = 8,
+    PRINT_GCONSTRAINTS = 16,
+    PRINT_WCONSTRAINTS = 32,
+    PRINT_GWCONSTRAINTS = 64,
+    PRINT_INTERPRET = 128
+};
+
+// What the command line asks of this run beyond the option variables; only the driver reads it.
+struct RunSettings {
+    enum class Outcome { Run, Help, License, BadOption };
+    Outcome outcome = Outcome::Run;   // anything but Run stopped the option pass there
+    unsigned models = 0;              // answer sets to compute, 0 for all
+    std::vector<unsigned> costBound;  // per level from 1; UINT_MAX where no bound is set
+    bool instantiateOnly = false;
+    bool detConsOnly = false;
+    bool readStdin = false;
+    bool printDepGraphs = false;
+    bool specialModelChecker = false;
+    unsigned printRequests = 0;  // PrintRequest bits
+    std::vector<const char *> files;
+};
+
+// Applies argv to the option variables and returns the run settings; prints only warnings.
+RunSettings readCommandLine(int argc, char **argv);
+
+// --- banner, usage and option values ---
 bool readNumberOption(const char *prefix, const char *argument, int &target, int min, int max);
 void ParseFilteredPredicates(const char *text, std::set<std::string, PredicateNameLess> &set);
 void ParseHeuristicSpecification(const char *text, unsigned offset, std::vector<unsigned> &vector);
+void ParseCostBoundSpecification(const char *text, unsigned offset, std::vector<unsigned> &bounds);
 void printUsage(std::ostream &out, bool full);
 void printLogo(const char *prefix);
 

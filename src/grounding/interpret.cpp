@@ -1,42 +1,301 @@
 #include "grounding/interpret.hpp"
 
+#include <algorithm>
+#include <bit>
+#include <cassert>
+
 VATOMSET EDB;
 INTERPRET I;
 
 namespace {
+
 const ATOMSET emptySet;
+
+// Positions of an index key: the first 64 arguments, one bit each.
+constexpr unsigned kKeyPositions = 64;
+
+// A term as one word, the form in which index keys are hashed and compared.
+uint64_t wordOf(const TERM &t) { return uint64_t{t.getType()} << 32 | t.getIndex(); }
+
+// The hash of a key: the words wordAt(j) at the positions j of mask.
+template <class WORD>
+uint32_t hashKey(uint64_t mask, WORD &&wordAt) {
+    uint64_t h = mask;
+    for (uint64_t m = mask; m; m &= m - 1) {
+        h = (h ^ wordAt(std::countr_zero(m))) * 0x9E3779B97F4A7C15ull;
+        h ^= h >> 29;
+    }
+    return static_cast<uint32_t>(h ^ h >> 32);
 }
 
+// True when params hold the key's words at the positions of mask.
+template <class WORD>
+bool sameKey(uint64_t mask, std::span<const TERM> params, WORD &&wordAt) {
+    for (uint64_t m = mask; m; m &= m - 1) {
+        unsigned j = std::countr_zero(m);
+        if (wordOf(params[j]) != wordAt(j)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+// --- probe table ---
+
+size_t PROBE_TABLE::freeSlot(size_t from) const {
+    size_t mask = slots_.size() - 1, s = from & mask;
+    while (slots_[s] != 0) s = (s + 1) & mask;
+    return s;
+}
+
+void PROBE_TABLE::insert(uint32_t entry, uint32_t hash) {
+    if (2 * (count_ + 1) > slots_.size()) {
+        std::vector<uint64_t> old(slots_.empty() ? 16 : 2 * slots_.size(), 0);
+        old.swap(slots_);
+        for (uint64_t slot : old)
+            if (slot) slots_[freeSlot(home(slot, slots_.size() - 1))] = slot;
+    }
+    slots_[freeSlot(hash)] = static_cast<uint64_t>(hash) << 32 | (entry + 1);
+    ++count_;
+}
+
+// Empties the entry's slot and shifts later entries of its probe run back into the hole.
+void PROBE_TABLE::erase(uint32_t entry, uint32_t hash) {
+    size_t mask = slots_.size() - 1, hole = hash & mask;
+    while (entryOf(slots_[hole]) != entry) hole = (hole + 1) & mask;
+    for (size_t s = (hole + 1) & mask; slots_[s] != 0; s = (s + 1) & mask) {
+        // The entry at s stays when its home lies cyclically in (hole, s].
+        size_t h = home(slots_[s], mask);
+        if (hole <= s ? (hole < h && h <= s) : (hole < h || h <= s)) continue;
+        slots_[hole] = slots_[s];
+        hole = s;
+    }
+    slots_[hole] = 0;
+    --count_;
+}
+
+void PROBE_TABLE::clear() {
+    if (count_ == 0) return;
+    // A table left large by an earlier fill is given back rather than swept on every clear.
+    if (slots_.size() > 16 * static_cast<size_t>(count_) + 16)
+        std::vector<uint64_t>().swap(slots_);
+    else
+        std::fill(slots_.begin(), slots_.end(), 0);
+    count_ = 0;
+}
+
+// --- atom set: storage and membership ---
+
+uint32_t ATOMSET::findId(std::span<const TERM> params, uint32_t hash) const {
+    return members_.find(hash,
+                         [&](uint32_t id) { return std::ranges::equal(atoms_[id].getParams(), params); });
+}
+
+template <class A>
+bool ATOMSET::addOnce(A &&atom) {
+    uint32_t hash = hashAtom(0, atom.getParams());
+    if (findId(atom.getParams(), hash) != PROBE_TABLE::NONE) return false;
+    insert(ATOM(std::forward<A>(atom)), hash);
+    return true;
+}
+
+bool ATOMSET::add(const ATOM &atom) { return addOnce(atom); }
+bool ATOMSET::add(ATOM &&atom) { return addOnce(std::move(atom)); }
+
+void ATOMSET::insert(ATOM &&atom, uint32_t hash) {
+    // Aggregate atoms are body literals only, and they have no atom order to be kept in.
+    assert(!atom.isAggregate());
+    uint32_t id = static_cast<uint32_t>(atoms_.size());
+    atoms_.push_back(std::move(atom));
+    erased_.push_back(0);
+    members_.insert(id, hash);
+    order_.ids.push_back(id);
+    for (INDEX &index : indexes_) enter(index, id);
+}
+
+bool ATOMSET::erase(const ATOM &atom) {
+    uint32_t hash = hashAtom(0, atom.getParams());
+    uint32_t id = findId(atom.getParams(), hash);
+    if (id == PROBE_TABLE::NONE) return false;
+    members_.erase(id, hash);
+    erased_[id] = 1;
+    ++erasures_;
+    if (erasures_ > 32 && erasures_ > size()) compact();
+    return true;
+}
+
+// Renumbers the atoms that are left, in atom order, and drops the indexes; they are
+// rebuilt on the next search that needs them.
+void ATOMSET::compact() {
+    settle(order_);
+    std::vector<uint32_t> live = std::move(order_.ids);
+    std::vector<ATOM> atoms = std::move(atoms_);
+    clear();
+    indexes_.clear();
+    for (uint32_t id : live) {
+        uint32_t hash = hashAtom(0, atoms[id].getParams());
+        insert(std::move(atoms[id]), hash);
+    }
+}
+
+void ATOMSET::clear() {
+    atoms_.clear();
+    erased_.clear();
+    members_.clear();
+    erasures_ = 0;
+    order_.ids.clear();
+    order_.sorted = order_.erasuresSeen = 0;
+    for (INDEX &index : indexes_) {
+        index.table.clear();
+        index.buckets.clear();
+    }
+}
+
+// --- atom set: ordered runs and indexes ---
+
+// Brings a run into atom order without erased numbers: drops the erased ones if there
+// were erasures since the run was last settled, sorts the appended tail and merges it
+// into the sorted part. Appends in atom order, the common case, skip sort and merge.
+void ATOMSET::settle(RUN &run) const {
+    std::vector<uint32_t> &ids = run.ids;
+    if (run.erasuresSeen != erasures_) {
+        uint32_t kept = 0, keptSorted = 0;
+        for (uint32_t r = 0; r < ids.size(); ++r) {
+            if (erased_[ids[r]]) continue;
+            if (r < run.sorted) ++keptSorted;
+            ids[kept++] = ids[r];
+        }
+        ids.resize(kept);
+        run.sorted = keptSorted;
+        run.erasuresSeen = erasures_;
+    }
+    if (run.sorted == ids.size()) return;
+    auto less = [this](uint32_t a, uint32_t b) { return atoms_[a].compare(atoms_[b]) < 0; };
+    auto tail = ids.begin() + run.sorted;
+    if (!std::is_sorted(tail, ids.end(), less)) std::sort(tail, ids.end(), less);
+    if (tail != ids.begin() && less(*tail, tail[-1])) std::inplace_merge(ids.begin(), tail, ids.end(), less);
+    run.sorted = static_cast<uint32_t>(ids.size());
+}
+
+void ATOMSET::cursor(const RUN &run, FIND_RESULT &result) const {
+    result.current.atoms_ = result.end.atoms_ = atoms_.data();
+    result.current.ids_ = result.end.ids_ = run.ids.data();
+    result.current.position_ = 0;
+    result.end.position_ = static_cast<uint32_t>(run.ids.size());
+}
+
+// Puts atom number id into the bucket of its key, creating the bucket on first sight.
+void ATOMSET::enter(INDEX &index, uint32_t id) const {
+    std::span<const TERM> params = atoms_[id].getParams();
+    auto wordAt = [&](unsigned j) { return wordOf(params[j]); };
+    uint32_t hash = hashKey(index.mask, wordAt);
+    uint32_t b = index.table.find(hash, [&](uint32_t c) {
+        return sameKey(index.mask, atoms_[index.buckets[c].sample].getParams(), wordAt);
+    });
+    if (b == PROBE_TABLE::NONE) {
+        b = static_cast<uint32_t>(index.buckets.size());
+        BUCKET bucket;
+        bucket.erasuresSeen = erasures_;
+        bucket.sample = id;
+        index.buckets.push_back(std::move(bucket));
+        index.table.insert(b, hash);
+    }
+    index.buckets[b].ids.push_back(id);
+}
+
+// The index for mask, built from the atom order on first use so that every bucket
+// starts sorted.
+ATOMSET::INDEX &ATOMSET::indexFor(uint64_t mask) const {
+    for (INDEX &index : indexes_)
+        if (index.mask == mask) return index;
+    settle(order_);
+    INDEX &index = indexes_.emplace_back();
+    index.mask = mask;
+    for (uint32_t id : order_.ids) enter(index, id);
+    for (BUCKET &bucket : index.buckets) bucket.sorted = static_cast<uint32_t>(bucket.ids.size());
+    return index;
+}
+
+ATOMSET::const_iterator ATOMSET::begin() const {
+    FIND_RESULT all;
+    find(all);
+    return all.current;
+}
+
+ATOMSET::const_iterator ATOMSET::end() const {
+    FIND_RESULT all;
+    find(all);
+    return all.end;
+}
+
+void ATOMSET::find(FIND_RESULT &result) const {
+    settle(order_);
+    cursor(order_, result);
+}
+
+void ATOMSET::find(const ATOM &pattern, const TERM *substitution, FIND_RESULT &result) const {
+    std::span<const TERM> params = pattern.getParams();
+    auto valueAt = [&](unsigned j) {
+        return params[j].isVar() ? substitution[params[j].getIndex()] : params[j];
+    };
+    uint64_t mask = 0;
+    for (unsigned j = 0; j < params.size() && j < kKeyPositions; ++j)
+        if (!valueAt(j).isNull()) mask |= uint64_t{1} << j;
+    if (mask == 0) return find(result);
+    result = FIND_RESULT();
+    if (empty()) return;
+    INDEX &index = indexFor(mask);
+    auto wordAt = [&](unsigned j) { return wordOf(valueAt(j)); };
+    uint32_t hash = hashKey(mask, wordAt);
+    uint32_t b = index.table.find(
+        hash, [&](uint32_t c) { return sameKey(mask, atoms_[index.buckets[c].sample].getParams(), wordAt); });
+    if (b == PROBE_TABLE::NONE) return;
+    settle(index.buckets[b]);
+    cursor(index.buckets[b], result);
+}
+
+// --- per-predicate sets ---
+
 void VATOMSET::find(const ATOM &atom, ATOMSET::FIND_RESULT &result) const {
-    const ATOMSET &set = ofPredicate(atom.getIndex());
-    result.current = set.begin();
-    result.end = set.end();
+    ofPredicate(atom.getIndex()).find(result);
+}
+
+void VATOMSET::find(const ATOM &pattern, const TERM *substitution, ATOMSET::FIND_RESULT &result) const {
+    ofPredicate(pattern.getIndex()).find(pattern, substitution, result);
 }
 
 const ATOMSET &VATOMSET::ofPredicate(unsigned predicate) const {
-    return predicate < sets_.size() ? sets_[predicate] : emptySet;
+    return predicate < sets_.size() && sets_[predicate] ? *sets_[predicate] : emptySet;
 }
 
-bool VATOMSET::contains(const ATOM &atom) const { return ofPredicate(atom.getIndex()).contains(atom); }
+bool VATOMSET::contains(unsigned predicate, std::span<const TERM> params) const {
+    return ofPredicate(predicate).contains(params);
+}
 
-bool VATOMSET::add(const ATOM &atom) {
-    if (sets_.size() < ATOM::Predicates.size()) sets_.resize(ATOM::Predicates.size());
-    return sets_[atom.getIndex()].add(atom);
+ATOMSET &VATOMSET::slot(unsigned predicate) {
+    if (sets_.size() <= predicate) sets_.resize(std::max<size_t>(ATOM::Predicates.size(), predicate + 1));
+    if (!sets_[predicate]) sets_[predicate] = std::make_unique<ATOMSET>();
+    return *sets_[predicate];
 }
 
 bool VATOMSET::erase(const ATOM &atom) {
-    return atom.getIndex() < sets_.size() && sets_[atom.getIndex()].erase(atom);
+    unsigned p = atom.getIndex();
+    return p < sets_.size() && sets_[p] && sets_[p]->erase(atom);
 }
 
 void VATOMSET::clear() {
-    for (ATOMSET &set : sets_) set.clear();
+    for (auto &set : sets_)
+        if (set) set->clear();
 }
 
 size_t VATOMSET::size() const {
     size_t n = 0;
-    for (const ATOMSET &set : sets_) n += set.size();
+    for (const auto &set : sets_)
+        if (set) n += set->size();
     return n;
 }
+
+// --- interpretation ---
 
 void INTERPRET::addPositive(const ATOM &atom, bool) {
     positive.add(atom);

@@ -2,36 +2,154 @@
 // the grounding: atoms true for certain and atoms derivable but undefined.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <memory>
 #include <ostream>
-#include <set>
+#include <span>
 #include <vector>
 
 #include "program/rule.hpp"
 
-// The atoms of one predicate in atom order.
+// Open addressing over entry numbers: linear probing, power-of-two size, at most half
+// full. A slot holds an entry's hash in its high word and entry + 1 in its low word (0
+// when empty), so that probing past other entries and growing never touch them.
+class PROBE_TABLE {
+  public:
+    static constexpr uint32_t NONE = ~0u;
+
+    // The entry with this hash for which same(entry) holds, or NONE.
+    template <class SAME>
+    uint32_t find(uint32_t hash, SAME &&same) const {
+        if (slots_.empty()) return NONE;
+        size_t mask = slots_.size() - 1;
+        for (size_t s = hash & mask;; s = (s + 1) & mask) {
+            uint64_t slot = slots_[s];
+            if (slot == 0) return NONE;
+            if (static_cast<uint32_t>(slot >> 32) == hash && same(entryOf(slot))) return entryOf(slot);
+        }
+    }
+    // Enters an entry that is not present.
+    void insert(uint32_t entry, uint32_t hash);
+    // Removes a present entry.
+    void erase(uint32_t entry, uint32_t hash);
+    void clear();
+
+  private:
+    static uint32_t entryOf(uint64_t slot) { return static_cast<uint32_t>(slot) - 1; }
+    static size_t home(uint64_t slot, size_t mask) { return (slot >> 32) & mask; }
+    size_t freeSlot(size_t from) const;
+
+    std::vector<uint64_t> slots_;
+    uint32_t count_ = 0;
+};
+
+// The atoms of one predicate. Every atom is stored once, numbered by insertion; the
+// order of the set (the atom order) is a list of those numbers, and for each pattern
+// of bound argument positions that has been searched for, an index groups the numbers
+// by the values at those positions, each group again in atom order.
+//
+// Keeping the atom order under insertion: new numbers are appended to a list's unsorted
+// tail, and the next search that reads the list sorts the tail and merges it in. An
+// erased atom is only marked; a list drops marked numbers when it is next read. So the
+// cost of upkeep is paid by the reader, in proportion to what it reads, and a set that
+// is filled while nobody searches it (an output delta) pays nothing but the appends.
+//
+// Cursors and iterators stay valid while the set is unchanged; adding, erasing or
+// clearing invalidates them (searches of one set from several live cursors are fine).
 class ATOMSET {
   public:
-    using const_iterator = std::set<ATOM>::const_iterator;
+    class const_iterator {
+      public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = ATOM;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const ATOM *;
+        using reference = const ATOM &;
 
-    // A cursor over one predicate's atoms; at its end when current equals end.
+        const ATOM &operator*() const { return atoms_[ids_[position_]]; }
+        const ATOM *operator->() const { return &**this; }
+        const_iterator &operator++() {
+            ++position_;
+            return *this;
+        }
+        const_iterator operator++(int) {
+            const_iterator before = *this;
+            ++position_;
+            return before;
+        }
+        bool operator==(const const_iterator &other) const { return position_ == other.position_; }
+
+      private:
+        friend class ATOMSET;
+        const ATOM *atoms_ = nullptr;
+        const uint32_t *ids_ = nullptr;
+        uint32_t position_ = 0;
+    };
+
+    // A cursor over atoms of one predicate in atom order; at its end when current equals end.
     struct FIND_RESULT {
         const_iterator current, end;
         bool atEnd() const { return current == end; }
         const ATOM &operator*() const { return *current; }
+        const ATOM *operator->() const { return &*current; }
         void advance() { ++current; }
     };
 
-    bool add(const ATOM &atom) { return atoms_.insert(atom).second; }
-    bool erase(const ATOM &atom) { return atoms_.erase(atom) > 0; }
-    bool contains(const ATOM &atom) const { return atoms_.count(atom) > 0; }
-    void clear() { atoms_.clear(); }
-    size_t size() const { return atoms_.size(); }
-    bool empty() const { return atoms_.empty(); }
-    const_iterator begin() const { return atoms_.begin(); }
-    const_iterator end() const { return atoms_.end(); }
+    // Adds a copy of the atom unless an equal one is present; true if added.
+    bool add(const ATOM &atom);
+    bool add(ATOM &&atom);
+    bool erase(const ATOM &atom);
+    bool contains(const ATOM &atom) const { return contains(atom.getParams()); }
+    bool contains(std::span<const TERM> params) const {
+        return findId(params, hashAtom(0, params)) != PROBE_TABLE::NONE;
+    }
+    void clear();
+    size_t size() const { return atoms_.size() - erasures_; }
+    bool empty() const { return size() == 0; }
+
+    // Every atom in atom order.
+    const_iterator begin() const;
+    const_iterator end() const;
+    void find(FIND_RESULT &result) const;
+    // The atoms that agree with pattern on its bound positions (constants, and variables
+    // bound in substitution), in atom order. Unbound positions are not looked at.
+    void find(const ATOM &pattern, const TERM *substitution, FIND_RESULT &result) const;
 
   private:
-    std::set<ATOM> atoms_;
+    // Atom numbers: sorted in atom order up to sorted, unsorted after it.
+    struct RUN {
+        std::vector<uint32_t> ids;
+        uint32_t sorted = 0;
+        uint32_t erasuresSeen = 0;  // value of erasures_ when the marked numbers were last dropped
+    };
+    struct BUCKET : RUN {
+        uint32_t sample;  // an atom with the bucket's values, possibly erased since
+    };
+    // The atoms grouped by their values at the positions of mask (the first 64 positions).
+    struct INDEX {
+        uint64_t mask;
+        PROBE_TABLE table;
+        std::vector<BUCKET> buckets;
+    };
+
+    uint32_t findId(std::span<const TERM> params, uint32_t hash) const;
+    template <class A>
+    bool addOnce(A &&atom);
+    void insert(ATOM &&atom, uint32_t hash);
+    void settle(RUN &run) const;
+    void cursor(const RUN &run, FIND_RESULT &result) const;
+    INDEX &indexFor(uint64_t mask) const;
+    void enter(INDEX &index, uint32_t id) const;
+    void compact();
+
+    std::vector<ATOM> atoms_;      // by number; an erased atom stays until compaction
+    std::vector<uint8_t> erased_;  // by number
+    PROBE_TABLE members_;          // the numbers of the atoms not erased
+    uint32_t erasures_ = 0;        // atoms marked erased
+    mutable RUN order_;
+    mutable std::vector<INDEX> indexes_;
 };
 
 // One ATOMSET per predicate index, grown on insertion to the size of the predicate table.
@@ -39,8 +157,13 @@ class VATOMSET {
   public:
     // Positions result on the first atom of atom's predicate; arguments play no role.
     void find(const ATOM &atom, ATOMSET::FIND_RESULT &result) const;
-    bool contains(const ATOM &atom) const;
-    bool add(const ATOM &atom);
+    // Positions result on the atoms of pattern's predicate that agree with its bound
+    // positions under substitution (see ATOMSET::find).
+    void find(const ATOM &pattern, const TERM *substitution, ATOMSET::FIND_RESULT &result) const;
+    bool contains(const ATOM &atom) const { return contains(atom.getIndex(), atom.getParams()); }
+    bool contains(unsigned predicate, std::span<const TERM> params) const;
+    bool add(const ATOM &atom) { return slot(atom.getIndex()).add(atom); }
+    bool add(ATOM &&atom) { return slot(atom.getIndex()).add(std::move(atom)); }
     bool erase(const ATOM &atom);
     // Erases every atom, keeping the slots.
     void clear();
@@ -52,12 +175,14 @@ class VATOMSET {
     // Every atom, predicate slots in index order, atoms in set order.
     template <class F>
     void forEach(F &&f) const {
-        for (const ATOMSET &set : sets_)
-            for (const ATOM &atom : set) f(atom);
+        for (const auto &set : sets_)
+            if (set)
+                for (const ATOM &atom : *set) f(atom);
     }
 
   private:
-    std::vector<ATOMSET> sets_;
+    ATOMSET &slot(unsigned predicate);
+    std::vector<std::unique_ptr<ATOMSET>> sets_;  // null until the predicate gets an atom
 };
 
 // The interpretation of the grounding. An atom is never in both sets.

@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "driver/dl.hpp"
+#include "program/aggregate.hpp"
 
 // --- predicate table ---
 
@@ -38,7 +39,7 @@ void registerBuiltinPredicates() {
 PREDICATE_NAMES ATOM::Predicates;
 
 ATOM::ATOM(std::string_view name, const std::vector<TERM> *params, PREDICATE_NAMES::TYPE type, bool magic)
-    : block_(copyBlock(params ? std::span<const TERM>(*params) : std::span<const TERM>())) {
+    : word_(reinterpret_cast<uintptr_t>(copyBlock(params ? std::span<const TERM>(*params) : std::span<const TERM>()))) {
     unsigned arity = getArity();
     auto [index, ok] = Predicates.add(name, arity, type, magic);
     predicate_ = index;
@@ -58,11 +59,20 @@ TERM *ATOM::copyBlock(std::span<const TERM> params) {
     return block;
 }
 
+ATOM::ATOM(unsigned predicate, std::unique_ptr<AGGREGATEATOM> aggregate)
+    : predicate_(predicate), word_(reinterpret_cast<uintptr_t>(aggregate.release()) | kAggregateTag) {}
+
+uintptr_t ATOM::copyAggregate() const {
+    return reinterpret_cast<uintptr_t>(new AGGREGATEATOM(*aggregate())) | kAggregateTag;
+}
+
+void ATOM::destroyAggregate() { delete aggregate(); }
+
 ATOM &ATOM::operator=(const ATOM &other) {
     if (this != &other) {
-        TERM *block = copyBlock(other.getParams());
-        delete[] block_;
-        block_ = block;
+        uintptr_t word = other.copyWord();
+        release();
+        word_ = word;
         predicate_ = other.predicate_;
     }
     return *this;
@@ -70,14 +80,14 @@ ATOM &ATOM::operator=(const ATOM &other) {
 
 ATOM &ATOM::operator=(ATOM &&other) noexcept {
     std::swap(predicate_, other.predicate_);
-    std::swap(block_, other.block_);
+    std::swap(word_, other.word_);
     return *this;
 }
 
 void ATOM::setParams(const std::vector<TERM> *params) {
     TERM *block = copyBlock(params ? std::span<const TERM>(*params) : std::span<const TERM>());
-    delete[] block_;
-    block_ = block;
+    release();
+    word_ = reinterpret_cast<uintptr_t>(block);
 }
 
 bool ATOM::getAtomByPredName(std::string_view name, const std::vector<TERM> *params, ATOM &out) {
@@ -102,6 +112,8 @@ bool ATOM::occursComplementary() const {
 
 int ATOM::compare(const ATOM &other) const {
     if (predicate_ != other.predicate_) return predicate_ < other.predicate_ ? -1 : 1;
+    if (isAggregate() || other.isAggregate())
+        return isAggregate() && other.isAggregate() && getAggregate() == other.getAggregate() ? 0 : 1;
     unsigned n = getArity(), m = other.getArity();
     if (n != m) return n < m ? -1 : 1;
     for (unsigned i = 0; i < n; ++i)
@@ -110,6 +122,7 @@ int ATOM::compare(const ATOM &other) const {
 }
 
 std::ostream &operator<<(std::ostream &out, const ATOM &atom) {
+    if (atom.isAggregate()) return out << atom.getAggregate();
     out << atom.getPredName();
     if (!atom.isPropositional()) {
         out << '(';
@@ -191,7 +204,7 @@ unsigned GATOM::intern(unsigned predicate, std::span<const TERM> params) {
 }
 
 std::ostream &operator<<(std::ostream &out, GATOM atom) {
-    if (OptionPrintSATlike) return out << atom.getIndex();
+    if (OptionPrintSATlike && !atom.getTheRealOne().isAggregate()) return out << atom.getIndex();
     return out << atom.getTheRealOne();
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <ostream>
 #include <span>
 #include <string_view>
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include "program/term.hpp"
+
+class AGGREGATEATOM;
 
 // The predicate table: names with their arity and type, indexed like the names.
 class PREDICATE_NAMES {
@@ -63,7 +66,8 @@ extern const unsigned builtin_arity[BUILTIN_COUNT];
 void registerBuiltinPredicates();
 
 // An atom: a predicate index and its owned arguments. The arguments live in one block
-// whose first slot holds their count, so an atom is two words and one allocation.
+// whose first slot holds their count, so an atom is two words and one allocation. An atom
+// of an aggregate predicate owns an AGGREGATEATOM in the second word instead.
 class ATOM {
   public:
     static PREDICATE_NAMES Predicates;
@@ -72,12 +76,15 @@ class ATOM {
     ATOM(std::string_view name, const std::vector<TERM> *params, PREDICATE_NAMES::TYPE type,
          bool magic = false);
     // An atom of a known predicate; no table lookup.
-    ATOM(unsigned predicate, std::span<const TERM> params) : predicate_(predicate), block_(copyBlock(params)) {}
-    ATOM(const ATOM &other) : predicate_(other.predicate_), block_(copyBlock(other.getParams())) {}
-    ATOM(ATOM &&other) noexcept : predicate_(other.predicate_), block_(std::exchange(other.block_, nullptr)) {}
+    ATOM(unsigned predicate, std::span<const TERM> params)
+        : predicate_(predicate), word_(reinterpret_cast<uintptr_t>(copyBlock(params))) {}
+    // An aggregate atom of a keyword predicate; the atom takes the aggregate over.
+    ATOM(unsigned predicate, std::unique_ptr<AGGREGATEATOM> aggregate);
+    ATOM(const ATOM &other) : predicate_(other.predicate_), word_(other.copyWord()) {}
+    ATOM(ATOM &&other) noexcept : predicate_(other.predicate_), word_(std::exchange(other.word_, 0)) {}
     ATOM &operator=(const ATOM &other);
     ATOM &operator=(ATOM &&other) noexcept;
-    ~ATOM() { delete[] block_; }
+    ~ATOM() { release(); }
 
     // Looks up a predicate by name without entering it.
     static bool getAtomByPredName(std::string_view name, const std::vector<TERM> *params, ATOM &out);
@@ -86,28 +93,49 @@ class ATOM {
     const std::string &getPredName() const { return Predicates.getName(predicate_); }
     PREDICATE_NAMES::TYPE getType() const { return Predicates.getType(predicate_); }
     bool isBuiltin() const { return getType() == PREDICATE_NAMES::TYPE_BUILTIN; }
+    bool isAggregate() const { return word_ & kAggregateTag; }
+    const AGGREGATEATOM &getAggregate() const { return *aggregate(); }
+    AGGREGATEATOM &getAggregate() { return *aggregate(); }
 
-    unsigned getArity() const { return block_ ? block_[0].getIndex() : 0; }
+    // An aggregate atom has no arguments of its own.
+    unsigned getArity() const { return block() ? block()[0].getIndex() : 0; }
     std::span<const TERM> getParams() const {
-        return block_ ? std::span<const TERM>(block_ + 1, getArity()) : std::span<const TERM>();
+        return block() ? std::span<const TERM>(block() + 1, getArity()) : std::span<const TERM>();
     }
-    std::span<TERM> getParams() { return block_ ? std::span<TERM>(block_ + 1, getArity()) : std::span<TERM>(); }
-    const TERM &getParam(unsigned i) const { return block_[i + 1]; }
+    std::span<TERM> getParams() { return block() ? std::span<TERM>(block() + 1, getArity()) : std::span<TERM>(); }
+    const TERM &getParam(unsigned i) const { return block()[i + 1]; }
     void setParams(const std::vector<TERM> *params);
-    bool isPropositional() const { return getArity() == 0; }
+    bool isPropositional() const { return !isAggregate() && getArity() == 0; }
     // True when the complementary predicate (with or without '-') is in the table.
     bool occursComplementary() const;
 
     // Negative, zero or positive as this atom sorts before, with or after other:
-    // by predicate index, then argument count, then arguments left to right.
+    // by predicate index, then argument count, then arguments left to right. Aggregate
+    // atoms of one predicate are only told equal (0) or different (1).
     int compare(const ATOM &other) const;
     bool operator<(const ATOM &other) const { return compare(other) < 0; }
     bool operator==(const ATOM &other) const { return compare(other) == 0; }
 
   private:
+    static constexpr uintptr_t kAggregateTag = 1;
     static TERM *copyBlock(std::span<const TERM> params);
+    TERM *block() const { return word_ & kAggregateTag ? nullptr : reinterpret_cast<TERM *>(word_); }
+    AGGREGATEATOM *aggregate() const { return reinterpret_cast<AGGREGATEATOM *>(word_ & ~kAggregateTag); }
+    // A deep copy of what the second word owns, and its release.
+    uintptr_t copyWord() const {
+        return isAggregate() ? copyAggregate() : reinterpret_cast<uintptr_t>(copyBlock(getParams()));
+    }
+    void release() {
+        if (isAggregate()) destroyAggregate();
+        else delete[] block();
+    }
+    uintptr_t copyAggregate() const;
+    void destroyAggregate();
+
     unsigned predicate_;
-    TERM *block_;  // null for no arguments; else block_[0].value is the count
+    // Null for no arguments; else a TERM block whose first slot's value is the count, or
+    // an AGGREGATEATOM pointer with kAggregateTag set.
+    uintptr_t word_;
 };
 
 std::ostream &operator<<(std::ostream &out, const ATOM &atom);
