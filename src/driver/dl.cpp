@@ -10,6 +10,8 @@
 #include <iostream>
 #include <string_view>
 
+#include "driver/output.hpp"
+#include "grounding/interpret.hpp"
 #include "parser/parser.hpp"
 #include "program/atom.hpp"
 #include "program/containers.hpp"
@@ -713,25 +715,68 @@ void addStrongNegationConstraints() {
     if (!ok) SafeExit(1);
 }
 
-void handleQuery() {}
+void handleQuery() {
+    if (!HandleQuery()) SafeExit(1);
+}
+
 void rewriteInheritance() {}
 void importFromDatabases() {}
 void basicRewriting() {}
 void projectionRewriting() {}
 void subsumptionChecking() {}
 void magicSets() {}
-void printProgramRequests() {}
+// Each list one statement per line, then a line end.
+template <class LIST>
+void printStatements(const LIST &list) {
+    print_list(std::cout, list, "\n");
+    std::cout << '\n';
+}
+
+void printProgramRequests(const RunSettings &run) {
+    if (run.printRequests & PRINT_EDB) {
+        std::cout << '{';
+        EDB.forEach([](const ATOM &atom) { std::cout << atom << ' '; });
+        std::cout << "}\n";
+    }
+    if (run.printRequests & PRINT_IDB) printStatements(IDB);
+    if (run.printRequests & PRINT_CONSTRAINTS) printStatements(Constraints);
+    if (run.printRequests & PRINT_WCONSTRAINTS) printStatements(WConstraints);
+}
 
 // Returns false when the grounding found the program inconsistent.
 bool groundProgram() { return true; }
 
-void printGroundRequests() {}
+void printGroundRequests(const RunSettings &run) {
+    if (run.printRequests & PRINT_GIDB) printStatements(GroundIDB);
+    if (run.printRequests & PRINT_GCONSTRAINTS) printStatements(GroundConstraints);
+    if (run.printRequests & PRINT_GWCONSTRAINTS) printStatements(GroundWConstraints);
+    if (run.printRequests & PRINT_INTERPRET) std::cout << I << '\n';
+}
 void setUpCosts() {}
 
 // From here on a ground atom is an index: the table must not grow.
 void freezeGroundAtoms() { GATOM::frozen = true; }
 
-void printInstantiation() {}
+// The residual program after the facts, so that the output is itself a program.
+void printInstantiation(const RunSettings &run) {
+    if (!run.instantiateOnly) return;
+    if (OptionPrintFacts) {
+        std::cout << "% EDB facts:\n";
+        EDB.forEach([](const ATOM &atom) { std::cout << atom << ".\n"; });
+    }
+    if (I.positive.size()) std::cout << "% Facts derived to be true in every answer set:\n";
+    I.positive.forEach([](const ATOM &atom) { std::cout << atom << ".\n"; });
+    if (!GroundIDB.empty() || !GroundConstraints.empty() || !GroundWConstraints.empty())
+        std::cout << "% Residual ground instantiation of the program:\n";
+    printStatements(GroundIDB);
+    printStatements(GroundConstraints);
+    printStatements(GroundWConstraints);
+    if (!OptionPrintSATlike) return;
+    for (unsigned i = 0; i < GATOM::count(); ++i) {
+        const ATOM &atom = GATOM::fromIndex(i).getTheRealOne();
+        std::cout << i << '\t' << atom << '\n';
+    }
+}
 
 // Instantiate-only runs and inconsistent programs end before the search.
 void stopAfterGrounding(const RunSettings &run, bool consistent) {
@@ -743,7 +788,41 @@ void runAfterGroundingHook() {
 }
 
 void printDependencyGraphs() {}
-void answerWithoutSearch() {}
+// Weights per level (in thousandths) of the weak constraints that grounding found violated.
+std::vector<unsigned> violatedCost() {
+    std::vector<unsigned> levels(MaxWeakConstraintLevel, 0);
+    for (const GWEAKCONSTRAINT &wc : ViolatedWConstraints)
+        levels[wc.getLevel().getInt() - 1] += wc.getWeight().getInt();
+    return levels;
+}
+
+void printCost(const std::vector<unsigned> &levels) {
+    std::cout << "Cost ([Weight:Level]): <";
+    if (ViolatedWConstraints.empty()) std::cout << '0';
+    else
+        for (unsigned i = 0; i < levels.size(); ++i) {
+            if (i) std::cout << ',';
+            std::cout << '[' << levels[i] / 1000;
+            if (unsigned thousandths = levels[i] % 1000)
+                std::cout << '.' << thousandths / 100 << thousandths / 10 % 10 << thousandths % 10;
+            std::cout << ':' << i + 1 << ']';
+        }
+    std::cout << ">\n";
+}
+
+// Grounding decided everything: the one answer set is I, unless a constraint without
+// positive literals is left over, which no answer set can satisfy.
+void answerWithoutSearch() {
+    for (const GCONSTRAINT &constraint : GroundConstraints)
+        if (!constraint.hasPositive()) SafeExit(0);
+    if (OptionVerbosity) std::cout << '\n';
+    if (OptionFrontend != 0) return;
+    bool weak = !WConstraints.empty();
+    if (weak) std::cout << "Best model: ";
+    printModel(std::cout, &I, nullptr);
+    std::cout << '\n';
+    if (weak) printCost(violatedCost());
+}
 void searchAnswerSets() {}
 
 [[noreturn]] void runSequence(const RunSettings &run) {
@@ -763,12 +842,12 @@ void searchAnswerSets() {}
     projectionRewriting();
     subsumptionChecking();
     magicSets();
-    printProgramRequests();
+    printProgramRequests(run);
     bool consistent = groundProgram();
-    printGroundRequests();
+    printGroundRequests(run);
     setUpCosts();
     freezeGroundAtoms();
-    printInstantiation();
+    printInstantiation(run);
     stopAfterGrounding(run, consistent);
     runAfterGroundingHook();
     printDependencyGraphs();
