@@ -42,10 +42,14 @@ unsigned CONSTANTSTABLE::addInteger(int value) {
     bool small = value >= 0 && value < kSmallIntegers;
     if (small && static_cast<size_t>(value) < smallIndex_.size() && smallIndex_[value] != kUnknown)
         return smallIndex_[value];
+    if (!small)
+        if (auto it = largeIndex_.find(value); it != largeIndex_.end()) return it->second;
     unsigned index = add("i" + std::to_string(value), value);
     if (small) {
         if (smallIndex_.size() <= static_cast<size_t>(value)) smallIndex_.resize(value + 1, kUnknown);
         smallIndex_[value] = index;
+    } else {
+        largeIndex_.emplace(value, index);
     }
     return index;
 }

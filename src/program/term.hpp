@@ -66,7 +66,9 @@ class CONSTANTSTABLE {
     static constexpr unsigned kUnknown = ~0u;
     NAMESTABLE names_;
     std::vector<int> values_;
-    std::vector<unsigned> smallIndex_;  // value -> index for the integers seen below kSmallIntegers
+    // value -> index of the integers seen, so that arithmetic never builds their text twice
+    std::vector<unsigned> smallIndex_;  // below kSmallIntegers
+    std::unordered_map<int, unsigned> largeIndex_;
 };
 
 // A term: a type code and one 32-bit value, copied freely, compared without strings.
