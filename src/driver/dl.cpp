@@ -11,6 +11,9 @@
 #include <string_view>
 
 #include "driver/output.hpp"
+#include "generate/generate.hpp"
+#include "generate/ginterpret.hpp"
+#include "grounding/grounding.hpp"
 #include "grounding/interpret.hpp"
 #include "parser/parser.hpp"
 #include "program/atom.hpp"
@@ -250,10 +253,14 @@ void InternalError(const char *message) {
 }
 
 void printClosingQueryAnswer() {
-    if (Query && IsQueryGround)
-        std::cout << *Query << (OptionFrontend == 1 ? " is bravely false." : " is cautiously true.") << '\n';
-    else
+    if (Query && IsQueryGround) {
+        print_list(std::cout, *Query, ", ");
+        std::cout << (OptionFrontend == 1 ? " is bravely false." : " is cautiously true.") << '\n';
+    } else if (QueryI) {
+        printQueryI(std::cout, &I, *QueryI);
+    } else {
         std::cout << "No stable model found.\n";
+    }
 }
 
 namespace {
@@ -704,7 +711,14 @@ void clearGroundFlags() {
     IsIDBGround = IsConstraintsGround = IsWConstraintsGround = false;
 }
 
+// The callback that answers each answer set, by front-end; the diagnosis and planning
+// front-ends bring their own.
+MODEL_GENERATOR::CALLBACK answerCallback = nullptr;
+
 void setUpFrontend() {
+    static constexpr MODEL_GENERATOR::CALLBACK reasoningCallbacks[] = {DatalogCallback, BraveCallback,
+                                                                       CautiousCallback};
+    if (OptionFrontend <= 2) answerCallback = reasoningCallbacks[OptionFrontend];
     if (CallbackAfterParsing) CallbackAfterParsing();
 }
 
@@ -743,8 +757,14 @@ void printProgramRequests(const RunSettings &run) {
     if (run.printRequests & PRINT_WCONSTRAINTS) printStatements(WConstraints);
 }
 
-// Returns false when the grounding found the program inconsistent.
-bool groundProgram() { return true; }
+// Returns false when the grounding found the program inconsistent. The instantiator grounds
+// every program: the propositional and the database routes are not built yet.
+bool groundProgram(const RunSettings &run) {
+    DEPGRAPH<ATOM> graph(IDB, {}, DEPGRAPH_SPECIAL_ORDERING | DEPGRAPH_PREDICATE_LEVEL);
+    GROUNDING grounding(graph, run.instantiateOnly);
+    grounding.init();
+    return grounding.Ground();
+}
 
 void printGroundRequests(const RunSettings &run) {
     if (run.printRequests & PRINT_GIDB) printStatements(GroundIDB);
@@ -755,7 +775,10 @@ void printGroundRequests(const RunSettings &run) {
 void setUpCosts() {}
 
 // From here on a ground atom is an index: the table must not grow.
-void freezeGroundAtoms() { GATOM::frozen = true; }
+void freezeGroundAtoms() {
+    GATOM::frozen = true;
+    GINTERPRET::SIZE = GATOMSET::SIZE = GATOM::count();
+}
 
 // The residual program after the facts, so that the output is itself a program.
 void printInstantiation(const RunSettings &run) {
@@ -788,26 +811,20 @@ void runAfterGroundingHook() {
 }
 
 void printDependencyGraphs() {}
-// Weights per level (in thousandths) of the weak constraints that grounding found violated.
-std::vector<unsigned> violatedCost() {
-    std::vector<unsigned> levels(MaxWeakConstraintLevel, 0);
-    for (const GWEAKCONSTRAINT &wc : ViolatedWConstraints)
-        levels[wc.getLevel().getInt() - 1] += wc.getWeight().getInt();
-    return levels;
+// The weak constraints that grounding found violated, added up per level.
+COST violatedCost() {
+    COST cost(MaxWeakConstraintLevel);
+    for (const GWEAKCONSTRAINT &wc : ViolatedWConstraints) cost.add(wc.getLevel().getInt(), wc.getWeight().getInt());
+    return cost;
 }
 
-void printCost(const std::vector<unsigned> &levels) {
-    std::cout << "Cost ([Weight:Level]): <";
-    if (ViolatedWConstraints.empty()) std::cout << '0';
+void printCost(const COST &cost) {
+    std::cout << "Cost ([Weight:Level]): ";
+    if (ViolatedWConstraints.empty())
+        std::cout << "<0>";
     else
-        for (unsigned i = 0; i < levels.size(); ++i) {
-            if (i) std::cout << ',';
-            std::cout << '[' << levels[i] / 1000;
-            if (unsigned thousandths = levels[i] % 1000)
-                std::cout << '.' << thousandths / 100 << thousandths / 10 % 10 << thousandths % 10;
-            std::cout << ':' << i + 1 << ']';
-        }
-    std::cout << ">\n";
+        std::cout << cost;
+    std::cout << '\n';
 }
 
 // Grounding decided everything: the one answer set is I, unless a constraint without
@@ -816,7 +833,10 @@ void answerWithoutSearch() {
     for (const GCONSTRAINT &constraint : GroundConstraints)
         if (!constraint.hasPositive()) SafeExit(0);
     if (OptionVerbosity) std::cout << '\n';
-    if (OptionFrontend != 0) return;
+    if (OptionFrontend != 0) {
+        if (answerCallback) answerCallback(nullptr, &I, nullptr);
+        return;
+    }
     bool weak = !WConstraints.empty();
     if (weak) std::cout << "Best model: ";
     printModel(std::cout, &I, nullptr);
@@ -843,7 +863,7 @@ void searchAnswerSets() {}
     subsumptionChecking();
     magicSets();
     printProgramRequests(run);
-    bool consistent = groundProgram();
+    bool consistent = groundProgram(run);
     printGroundRequests(run);
     setUpCosts();
     freezeGroundAtoms();

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "driver/dl.hpp"
+#include "generate/generate.hpp"
 #include "grounding/interpret.hpp"
 #include "program/containers.hpp"
 
@@ -59,7 +60,9 @@ void printModel(std::ostream &out, const INTERPRET *facts, const GINTERPRET *mod
     AtomWriter writer(out);
     if (OptionPrintFacts) EDB.forEach([&](const ATOM &atom) { writer.write(atom); });
     if (facts) facts->positive.forEach([&](const ATOM &atom) { writer.write(atom); });
-    (void)model;
+    if (model)
+        for (unsigned i = 0; i < GINTERPRET::SIZE; ++i)
+            if (isTrue((*model)[i])) writer.write(GATOM::fromIndex(i).getTheRealOne());
     out << '}';
 }
 
@@ -118,4 +121,115 @@ bool HandleQuery() {
     }
     addQueryRule(variables);
     return true;
+}
+
+// --- answer callbacks ---
+
+std::unique_ptr<GINTERPRET> QueryI;
+
+namespace {
+
+// Counts a printed answer set and stops the search once -n= is reached.
+void countAnswerSet(MODEL_GENERATOR *generator) {
+    if (!generator || !generator->nonStrictPruning) return;
+    ++generator->printedModels;
+    if (generator->maxModels && generator->printedModels == generator->maxModels) generator->backtrackSignal = 1;
+}
+
+bool hasWeakConstraints(const MODEL_GENERATOR *generator) {
+    return generator && (generator->hasGroundWeakConstraints || generator->hasWeakConstraints);
+}
+
+// The ground atoms of the "#query" predicate, by index.
+const std::vector<unsigned> &queryAtoms() {
+    static std::vector<unsigned> atoms = [] {
+        std::vector<unsigned> found;
+        auto [predicate, exists] = ATOM::Predicates.find("#query");
+        for (unsigned i = 0; exists && i < GATOM::count(); ++i)
+            if (GATOM::fromIndex(i).getTheRealOne().getIndex() == predicate) found.push_back(i);
+        return found;
+    }();
+    return atoms;
+}
+
+void printQueryTuple(std::ostream &out, const ATOM &atom) {
+    print_list(out, atom.getParams(), ", ");
+    out << '\n';
+}
+
+}  // namespace
+
+bool DatalogCallback(MODEL_GENERATOR *generator, const INTERPRET *facts, const GINTERPRET *model) {
+    if (!OptionSilent && generator && generator->printedModels != 0) std::cout << '\n';
+    bool weak = hasWeakConstraints(generator);
+    if (weak) {
+        if (generator->nonStrictPruning && !generator->useCostBound)
+            std::cout << "Best model: ";
+        else if (generator->traceWeakConstraints)
+            std::cout << "Current model [maybe not optimal]: ";
+    }
+    printModel(std::cout, facts, model);
+    std::cout << '\n';
+    countAnswerSet(generator);
+    if (weak) {
+        std::cout << "Cost ([Weight:Level]): ";
+        if (!model || model->cost.levels() == 0)
+            std::cout << "<0>";
+        else
+            std::cout << model->cost;
+        std::cout << '\n';
+    }
+    return true;
+}
+
+bool BraveCallback(MODEL_GENERATOR *generator, const INTERPRET *facts, const GINTERPRET *model) {
+    if (IsQueryGround) {
+        print_list(std::cout, *Query, ", ");
+        std::cout << " is bravely true, evidenced by ";
+        printModel(std::cout, facts, model);
+        std::cout << '\n';
+        if (!OptionSilent) std::cout << '\n';
+        QueryAnswered = true;
+        countAnswerSet(generator);
+        return false;  // one witness decides the query
+    }
+    if (!generator || generator->computedModels == 1) QueryI = std::make_unique<GINTERPRET>(0, FALSE);
+    // Only "#query" atoms are ever read back from QueryI.
+    if (generator)
+        for (unsigned atom : queryAtoms())
+            if (isTrue((*model)[atom]) && !isTrue((*QueryI)[atom])) QueryI->assign(atom, TRUE_FROM_UNDEFINED);
+    return true;
+}
+
+bool CautiousCallback(MODEL_GENERATOR *generator, const INTERPRET *facts, const GINTERPRET *model) {
+    if (IsQueryGround) {
+        print_list(std::cout, *Query, ", ");
+        std::cout << " is cautiously false, evidenced by ";
+        printModel(std::cout, facts, model);
+        std::cout << '\n';
+        QueryAnswered = true;
+        countAnswerSet(generator);
+        return false;  // one counterexample decides the query
+    }
+    if (!generator) {
+        QueryI = std::make_unique<GINTERPRET>(0, FALSE);  // only the facts answer the query
+        return true;
+    }
+    if (generator->computedModels == 1) QueryI = std::make_unique<GINTERPRET>(0, TRUE_FROM_UNDEFINED);
+    bool answerRemains = false;
+    for (unsigned atom : queryAtoms()) {
+        if (!isTrue((*model)[atom])) {
+            if ((*QueryI)[atom] != FALSE) QueryI->assign(atom, FALSE);
+        } else if (isTrue((*QueryI)[atom])) {
+            answerRemains = true;
+        }
+    }
+    return answerRemains;
+}
+
+void printQueryI(std::ostream &out, const INTERPRET *facts, const GINTERPRET &answers) {
+    if (auto [predicate, exists] = ATOM::Predicates.find("#query"); exists && facts)
+        for (const ATOM &atom : facts->positive.ofPredicate(predicate)) printQueryTuple(out, atom);
+    for (unsigned atom : queryAtoms())
+        if (isTrue(answers[atom])) printQueryTuple(out, GATOM::fromIndex(atom).getTheRealOne());
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <string>
 
 #include "driver/dl.hpp"
@@ -26,18 +27,15 @@ std::unique_ptr<T> own(T *value) {
     return std::unique_ptr<T>(value);
 }
 
-void reportError(const char *message) {
-    yyerror(message);
-    ++parser_errors;
-}
-
 constexpr size_t kMaxNameLength = 1001;
 
 // The names of the list built-ins, which user predicates may not take.
-constexpr const char *LIST_BUILTIN[] = {"head", "pack", "tail", "unpack", "kespdbLength", "packHTok", "cat", "memberNth"};
+constexpr const char *LIST_BUILTIN[] = {"head",         "pack",     "tail", "unpack",
+                                        "kespdbLength", "packHTok", "cat",  "memberNth"};
 
 bool isListBuiltin(const char *name) {
-    return std::ranges::any_of(LIST_BUILTIN, [&](const char *builtin) { return std::strcmp(name, builtin) == 0; });
+    return std::ranges::any_of(LIST_BUILTIN,
+                               [&](const char *builtin) { return std::strcmp(name, builtin) == 0; });
 }
 
 // Strips the double quotes that enclose text; false when it is not enclosed in them.
@@ -58,7 +56,7 @@ int WeightFormat = 0;
 char *checkedName(char *text) {
     if (std::strlen(text) > kMaxNameLength) {
         text[kMaxNameLength] = '\0';
-        reportError("identifier too long, truncated to 1001 characters");
+        parserError("identifier too long, truncated to 1001 characters");
     }
     return text;
 }
@@ -66,7 +64,7 @@ char *checkedName(char *text) {
 TERM *newNameTerm(char *name) { return newTERM(TEXT(name).get()); }
 
 TERM *newIntegerTerm(int value) {
-    if (MaxInteger != -1 && value > MaxInteger) reportError("number outside of given integer range");
+    if (MaxInteger != -1 && value > MaxInteger) parserError("number outside of given integer range");
     MaxIntegerSeen = std::max(MaxIntegerSeen, value);
     return new TERM(value, 0);
 }
@@ -75,14 +73,14 @@ TERM *newAnonymousVariable() { return new TERM(TERM::of(TERM::VARIABLE, LocalVar
 
 TERM *newMaxintTerm() {
     if (MaxInteger == -1) {
-        reportError("#maxint used but no upper integer bound (option -N) given");
+        parserError("#maxint used but no upper integer bound (option -N) given");
         MaxInteger = 0;
     }
     return new TERM(MaxInteger, 0);
 }
 
 TERM *negatedTerm(TERM *term) {
-    reportError("Cannot use true negation for terms");
+    parserError("Cannot use true negation for terms");
     return term;
 }
 
@@ -90,7 +88,8 @@ TERM *negatedTerm(TERM *term) {
 TERM *newFunctionTerm(char *name, std::vector<TERM> *arguments) {
     TEXT text(name);
     auto terms = own(arguments);
-    bool ground = std::ranges::all_of(*terms, [](const TERM &term) { return term.isConstant() || term.isInt(); });
+    bool ground =
+        std::ranges::all_of(*terms, [](const TERM &term) { return term.isConstant() || term.isInt(); });
     if (!ground || hasXTerm) return newXTERM(name, *terms, TERM::FUNCTION, false);
     std::string constant = std::string(name) + "(";
     for (const TERM &term : *terms) {
@@ -136,8 +135,9 @@ ATOM *newUserAtom(char *name, std::vector<TERM> *arguments, bool negative) {
     TEXT text(name);
     auto terms = own(arguments);
     if (isListBuiltin(name))
-        reportError(terms && !negative ? "the ATOM's intended name is equals to a list builtin name, Please change the name"
-                                       : "the ATOM's intended name is equals to a reserved word, Please change the name");
+        parserError(terms && !negative
+                        ? "the ATOM's intended name is equals to a list builtin name, Please change the name"
+                        : "the ATOM's intended name is equals to a reserved word, Please change the name");
     if (!negative) return new ATOM(name, terms.get(), PREDICATE_NAMES::TYPE_UNDEF);
     auto *atom = new ATOM("-" + std::string(name), terms.get(), PREDICATE_NAMES::TYPE_UNDEF);
     NegativeAtoms.insert(atom->getIndex());
@@ -159,7 +159,9 @@ int arithmeticCode(int code) {
     return code;
 }
 
-ATOM *newMaxintArithmetic(TERM *t1, int code, TERM *t2) { return newBuiltinAtom(code, t1, t2, newMaxintTerm()); }
+ATOM *newMaxintArithmetic(TERM *t1, int code, TERM *t2) {
+    return newBuiltinAtom(code, t1, t2, newMaxintTerm());
+}
 
 LITERAL *newLiteral(ATOM *atom, bool negative) { return new LITERAL(std::move(*own(atom)), negative); }
 
@@ -203,7 +205,7 @@ TERM *newWeightTerm(int integer, char *fraction) {
     long long thousandths = 1000LL * integer;
     if (fraction) {
         TEXT digits(fraction);
-        if (std::strlen(fraction) > 3) reportError("Number has more precision than supported. Truncated");
+        if (std::strlen(fraction) > 3) parserError("Number has more precision than supported. Truncated");
         char padded[4] = "000";
         std::memcpy(padded, fraction, std::min<size_t>(std::strlen(fraction), 3));
         thousandths += std::atoi(padded);
@@ -214,7 +216,7 @@ TERM *newWeightTerm(int integer, char *fraction) {
 WEIGHT_LEVEL *checkWC(int format, TERM *weight, TERM *level) {
     auto w = own(weight), l = own(level);
     if (WeightFormat != 0 && WeightFormat != format) {
-        reportError("Weak constraint has different weight-format than others");
+        parserError("Weak constraint has different weight-format than others");
         return nullptr;
     }
     WeightFormat = format;
@@ -240,7 +242,8 @@ RULE *newParsedRule(DISJUNCTION *head, CONJUNCTION *body) {
 RULE *newIntervalRule(char *name, TERM *low, TERM *high) {
     TERM x = TERM::of(TERM::VARIABLE, 0);
     auto body = std::make_unique<CONJUNCTION>();
-    for (ATOM *atom : {newBuiltinAtom(BUILTIN_INT, new TERM(x)), newBuiltinAtom(BUILTIN_GREATER_OR_EQUAL, new TERM(x), low),
+    for (ATOM *atom : {newBuiltinAtom(BUILTIN_INT, new TERM(x)),
+                       newBuiltinAtom(BUILTIN_GREATER_OR_EQUAL, new TERM(x), low),
                        newBuiltinAtom(BUILTIN_LESS_OR_EQUAL, new TERM(x), high)})
         body->add(LITERAL(std::move(*own(atom))));
     std::vector<TERM> arguments{x};
@@ -287,11 +290,12 @@ void defineMaxint(TERM *term) {
         return;
     }
     if (!value->isInt()) {
-        reportError("syntax error in #maxint statement");
+        parserError("syntax error in #maxint statement");
         return;
     }
     MaxInteger = value->getInt();
-    if (MaxIntegerSeen > MaxInteger) reportError("#maxint must not be less than the maximum integer occurring in the input");
+    if (MaxIntegerSeen > MaxInteger)
+        parserError("#maxint must not be less than the maximum integer occurring in the input");
 }
 
 void abandonStatement() {
@@ -325,20 +329,26 @@ char *newTypeList(char *list, char *type) {
 
 char *checkTypeSpec(char *keyword, char *types) {
     if (std::strcmp(TEXT(keyword).get(), "type") != 0)
-        reportError("type definition must be start with keyword 'type'");
+        parserError("type definition must be start with keyword 'type'");
     return types;
 }
 
 void fileImport(char *source, char *user, char *password, char *query, char *predicate, char *types) {
     TEXT texts[] = {TEXT(source), TEXT(user), TEXT(password), TEXT(query), TEXT(predicate), TEXT(types)};
-    if (!unquote(user)) reportError("user string must be enclosed by double quotes");
-    else if (!unquote(password)) reportError("password string must be enclosed by double quotes");
-    else if (!unquote(query)) reportError("select string must be enclosed by double quotes");
+    if (!unquote(user))
+        parserError("user string must be enclosed by double quotes");
+    else if (!unquote(password))
+        parserError("password string must be enclosed by double quotes");
+    else if (!unquote(query))
+        parserError("select string must be enclosed by double quotes");
 }
 
 void fileExport(char *source, char *user, char *password, char *predicate, char *table, char *condition) {
     TEXT texts[] = {TEXT(source), TEXT(user), TEXT(password), TEXT(predicate), TEXT(table), TEXT(condition)};
-    if (!unquote(user)) reportError("user string must be enclosed by double quotes");
-    else if (!unquote(password)) reportError("password string must be enclosed by double quotes");
-    else if (*condition && !unquote(condition)) reportError("delete condition must be enclosed oby double quotes");
+    if (!unquote(user))
+        parserError("user string must be enclosed by double quotes");
+    else if (!unquote(password))
+        parserError("password string must be enclosed by double quotes");
+    else if (*condition && !unquote(condition))
+        parserError("delete condition must be enclosed oby double quotes");
 }

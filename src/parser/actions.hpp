@@ -31,7 +31,7 @@ ATOM *newBuiltinAtom(int code, TERM *t1, TERM *t2 = nullptr, TERM *t3 = nullptr)
 int arithmeticCode(int code);  // reports arithmetic without #maxint
 ATOM *newMaxintArithmetic(TERM *t1, int code, TERM *t2);
 LITERAL *newLiteral(ATOM *atom, bool negative);
-DISJUNCTION *newHead(DISJUNCTION *head, ATOM *atom);         // head null: a new head
+DISJUNCTION *newHead(DISJUNCTION *head, ATOM *atom);        // head null: a new head
 CONJUNCTION *newBody(CONJUNCTION *body, LITERAL *literal);  // body null: a new body
 
 // --- aggregates ---

@@ -12,11 +12,6 @@
 
 namespace {
 
-void reportError(const char *message) {
-    yyerror(message);
-    ++parser_errors;
-}
-
 bool isGroundValue(const TERM &term) { return term.isConstant() || term.isInt(); }
 bool isVariableOrList(const TERM &term) { return term.isVar() || term.getType() == TERM::LIST; }
 
@@ -31,6 +26,17 @@ bool hasVariables(const ATOM &atom) {
     bool found = false;
     forEachTerm(atom, [&](const TERM &term) { found = found || term.isVar(); });
     return found;
+}
+
+// True when a variable occurs anywhere in the statement, aggregates included.
+bool hasVariables(const DISJUNCTION *head, const CONJUNCTION *body) {
+    if (head)
+        for (const ATOM &atom : *head)
+            if (hasVariables(atom)) return true;
+    if (body)
+        for (const LITERAL &literal : *body)
+            if (hasVariables(literal.getAtom())) return true;
+    return false;
 }
 
 // A predicate found in a rule head becomes an IDB predicate; facts it had move from EDB to
@@ -62,7 +68,7 @@ void fileFact(RULE rule) {
 // Files a weak constraint whose weight and level agreed with the format of the others.
 void fileWeakConstraint(CONJUNCTION body, const WEIGHT_LEVEL &weights) {
     if (!isSafe(body) || !safeWeights(weights.weight, weights.level, body)) {
-        reportError("Weak constraint is not safe");
+        parserError("Weak constraint is not safe");
         return;
     }
     if (hasVariables(nullptr, &body) || weights.weight.isVar() || weights.level.isVar())
@@ -70,7 +76,7 @@ void fileWeakConstraint(CONJUNCTION body, const WEIGHT_LEVEL &weights) {
     bool valid = true;
     auto check = [&](bool condition, const char *message) {
         if (condition) return;
-        reportError(message);
+        parserError(message);
         valid = false;
     };
     check(weights.weight.isVar() || weights.weight.isInt(), "A weight should be a number or a variable");
@@ -84,19 +90,14 @@ void fileWeakConstraint(CONJUNCTION body, const WEIGHT_LEVEL &weights) {
 
 bool StrictRulesExist = false;
 
-bool hasVariables(const DISJUNCTION *head, const CONJUNCTION *body) {
-    if (head)
-        for (const ATOM &atom : *head)
-            if (hasVariables(atom)) return true;
-    if (body)
-        for (const LITERAL &literal : *body)
-            if (hasVariables(literal.getAtom())) return true;
-    return false;
+void parserError(const char *message) {
+    yyerror(message);
+    ++parser_errors;
 }
 
 TERM weightTerm(long long thousandths) {
     if (thousandths > INT_MAX) {
-        reportError("Weight is too large");
+        parserError("Weight is too large");
         thousandths = 0;
     }
     return TERM(static_cast<int>(thousandths), 0);
@@ -140,7 +141,7 @@ void fileRule(RULE rule) {
         isSafeRewriting(*body, false);
     }
     if (!isSafe(rule)) {
-        reportError("Rule is not safe");
+        parserError("Rule is not safe");
         return;
     }
     if (!rule.getBody() && rule.getHead()->size() == 1) {
@@ -163,7 +164,7 @@ void newConstraint(CONJUNCTION body) {
         if (hasVariables(nullptr, &body)) IsConstraintsGround = false;
         Constraints.emplace_back(std::move(body), false);
     } else {
-        reportError("Constraint is not safe");
+        parserError("Constraint is not safe");
     }
     LocalVariables.clear();
 }

@@ -10,6 +10,9 @@ struct WEIGHT_LEVEL {
     TERM level;
 };
 
+// Reports an error of the input through yyerror and counts it in parser_errors.
+void parserError(const char *message);
+
 // The integer term of a weight in thousandths; a weight beyond the integer range is
 // reported and becomes 0.
 TERM weightTerm(long long thousandths);
@@ -27,6 +30,3 @@ void newWeakConstraint(CONJUNCTION body, const WEIGHT_LEVEL *weights);
 
 // Replaces the terms that an equality of the body binds, everywhere in the statement.
 void bindTermOfBuiltinEquality(DISJUNCTION *head, CONJUNCTION &body, WEIGHT_LEVEL *weights = nullptr);
-
-// True when a variable occurs anywhere in the atoms.
-bool hasVariables(const DISJUNCTION *head, const CONJUNCTION *body);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "driver/dl.hpp"
+#include "parser/construct.hpp"
 
 namespace {
 
@@ -30,12 +30,15 @@ bool isBindingLiteral(const LITERAL &literal) {
     const ATOM &atom = literal.getAtom();
     if (atom.isAggregate()) return atom.getAggregate().assignment;
     switch (atom.getType()) {
-        case PREDICATE_NAMES::TYPE_BUILTIN: return atom.getIndex() >= BUILTIN_INT;
+        case PREDICATE_NAMES::TYPE_BUILTIN:
+            return atom.getIndex() >= BUILTIN_INT;
         case PREDICATE_NAMES::TYPE_UNDEF:
         case PREDICATE_NAMES::TYPE_EDB:
         case PREDICATE_NAMES::TYPE_IDB:
-        case PREDICATE_NAMES::TYPE_XTERM_BUILTIN: return true;
-        default: return false;
+        case PREDICATE_NAMES::TYPE_XTERM_BUILTIN:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -99,12 +102,17 @@ void isSafeRewriting(const CONJUNCTION &body, bool external) {
         switch (atom.getType()) {
             case PREDICATE_NAMES::TYPE_UNDEF:
             case PREDICATE_NAMES::TYPE_EDB:
-            case PREDICATE_NAMES::TYPE_IDB: std::ranges::for_each(args, bind); break;
+            case PREDICATE_NAMES::TYPE_IDB:
+                std::ranges::for_each(args, bind);
+                break;
             case PREDICATE_NAMES::TYPE_BUILTIN:
                 if (atom.getIndex() == BUILTIN_EQUAL) {
-                    if (args[0].isVar() && args[1].isVar()) aliases.emplace_back(args[0], args[1]);
-                    else if (args[0].isVar() && args[1].isConstant()) bind(args[0]);
-                    else if (args[0].isConstant()) bind(args[1]);
+                    if (args[0].isVar() && args[1].isVar())
+                        aliases.emplace_back(args[0], args[1]);
+                    else if (args[0].isVar() && args[1].isConstant())
+                        bind(args[0]);
+                    else if (args[0].isConstant())
+                        bind(args[1]);
                     break;
                 }
                 if (atom.getIndex() == BUILTIN_PLUS || atom.getIndex() == BUILTIN_TIMES) {
@@ -119,7 +127,8 @@ void isSafeRewriting(const CONJUNCTION &body, bool external) {
                 for (const TERM &term : literal.isNegative() ? args : args.first(args.size() - 1))
                     if (term.isVar() && !contains(required, term)) required.push_back(term);
                 break;
-            default: break;
+            default:
+                break;
         }
     }
     auto isBound = [&](const TERM &term) {
@@ -131,7 +140,7 @@ void isSafeRewriting(const CONJUNCTION &body, bool external) {
     };
     for (const TERM &term : required) {
         if (isBound(term)) continue;
-        yyerror(external ? "The External Builtin is not in a Safe Rule w.r.t. external builtins..." : "Rule is not safe.");
-        ++parser_errors;
+        parserError(external ? "The External Builtin is not in a Safe Rule w.r.t. external builtins..."
+                             : "Rule is not safe.");
     }
 }

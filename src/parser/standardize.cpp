@@ -10,11 +10,6 @@
 
 namespace {
 
-void reportError(const char *message) {
-    yyerror(message);
-    ++parser_errors;
-}
-
 bool occursIn(const ATOM &atom, const TERM &variable) {
     bool found = false;
     forEachVariable(atom, [&](const TERM &term) { found = found || term == variable; });
@@ -51,7 +46,7 @@ std::optional<CONJUNCTION> buildAuxRuleBody(const CONJUNCTION &body, const CONJU
     CONJUNCTION aux;
     for (const LITERAL &literal : set) {
         if (!isBindingLiteral(literal) && !variablesSaved(literal, body, &set)) {
-            reportError("Aggregate conjunction is not safe");
+            parserError("Aggregate conjunction is not safe");
             return std::nullopt;
         }
         aux.addUnique(literal);
@@ -75,17 +70,19 @@ std::optional<CONJUNCTION> buildAuxRuleBody(const CONJUNCTION &body, const CONJU
 // outside aggregates (its global variables), each once.
 ATOM buildAuxAtom(const AGGREGATEATOM &aggregate, const CONJUNCTION &ruleBody, const CONJUNCTION &auxBody) {
     const AGGREGATEFUNCTION &function = aggregate.getFunction();
-    bool free = freeVarsToBeAggregatedOver(aggregate) && std::ranges::none_of(function.terms, [&](const TERM &term) {
-                    return term.isVar() && occursOutsideAggregates(ruleBody, term);
-                });
+    bool free =
+        freeVarsToBeAggregatedOver(aggregate) && std::ranges::none_of(function.terms, [&](const TERM &term) {
+            return term.isVar() && occursOutsideAggregates(ruleBody, term);
+        });
     if (!free) {
-        reportError("Variables to be aggregated over must be free");
+        parserError("Variables to be aggregated over must be free");
         return ATOM("aux#", nullptr, PREDICATE_NAMES::TYPE_IDB);
     }
     std::vector<TERM> arguments = function.terms;
     for (const LITERAL &literal : function.conjunction)
         forEachVariable(literal.getAtom(), [&](const TERM &variable) {
-            if (occursOutsideAggregates(ruleBody, variable) && std::ranges::find(arguments, variable) == arguments.end())
+            if (occursOutsideAggregates(ruleBody, variable) &&
+                std::ranges::find(arguments, variable) == arguments.end())
                 arguments.push_back(variable);
         });
     std::string name = createAuxAtomName(aggregate, auxBody, static_cast<unsigned>(arguments.size()));
@@ -106,7 +103,8 @@ GUARD standardizeGuard(TERM term, bool inclusive, bool isLower) {
     } else if (term.isInt()) {
         int value = term.getInt();
         if (value < 0)
-            error = isLower ? "Lower guard should be greater-or-equal than 0" : "Upper guard should be greater-or-equal than 0";
+            error = isLower ? "Lower guard should be greater-or-equal than 0"
+                            : "Upper guard should be greater-or-equal than 0";
         else if (!inclusive && isLower && value == INT_MAX)
             error = "Lower guard should be less than MAXINT";
         else if (!inclusive && !isLower && value == 0)
@@ -115,7 +113,7 @@ GUARD standardizeGuard(TERM term, bool inclusive, bool isLower) {
             return {TERM(isLower ? value + 1 : value - 1, 0), true};
     }
     if (!error) return {term, inclusive};
-    reportError(error);
+    parserError(error);
     return {TERM("#invalid_guard#"), true};
 }
 
@@ -124,7 +122,8 @@ GUARD standardizeGuard(TERM term, bool inclusive, bool isLower) {
 ATOM newAggregate(GUARD lower, GUARD upper, std::unique_ptr<AGGREGATEFUNCTION> set) {
     const char *keyword = AGGREGATEFUNCTION::keyword[set->kind];
     if ((set->kind == AGGREGATEFUNCTION::ANY || set->kind == AGGREGATEFUNCTION::AVG) && !DatabaseSupport)
-        reportError(("Aggregate function " + std::string(keyword) + " is supported only with -DBSupport").c_str());
+        parserError(
+            ("Aggregate function " + std::string(keyword) + " is supported only with -DBSupport").c_str());
     unsigned predicate = ATOM::Predicates.add(keyword, 0, PREDICATE_NAMES::TYPE_AGGREGATE).first;
     return ATOM(predicate, std::make_unique<AGGREGATEATOM>(lower, upper, std::move(set)));
 }
@@ -137,7 +136,8 @@ void standardizeBody(CONJUNCTION &body) {
         std::optional<CONJUNCTION> auxBody = buildAuxRuleBody(body, set);
         if (!auxBody) continue;
         if (auxBody->size() < 2) {
-            if (!freeVarsToBeAggregatedOver(aggregate)) reportError("Variables to be aggregated over must be free");
+            if (!freeVarsToBeAggregatedOver(aggregate))
+                parserError("Variables to be aggregated over must be free");
             continue;
         }
         ATOM auxAtom = buildAuxAtom(aggregate, body, *auxBody);
@@ -150,7 +150,8 @@ void standardizeBody(CONJUNCTION &body) {
 // Variables are numbered by their first appearance in the name, so that renaming them
 // does not change it: #count{X : p(X,Y), q(Y)} and #count{A : p(A,B), q(B)} both give
 // "aux#_0~p_0_1~q_1|..." (with the predicates' indices for p and q).
-std::string createAuxAtomName(const AGGREGATEATOM &aggregate, const CONJUNCTION &conjunction, unsigned arity) {
+std::string createAuxAtomName(const AGGREGATEATOM &aggregate, const CONJUNCTION &conjunction,
+                              unsigned arity) {
     std::string name = "aux#";
     std::vector<unsigned> seen;  // variable indices in order of appearance
     auto token = [&](const TERM &term) {
@@ -161,9 +162,14 @@ std::string createAuxAtomName(const AGGREGATEATOM &aggregate, const CONJUNCTION 
                 name += "_" + std::to_string(it - seen.begin());
                 break;
             }
-            case TERM::CONSTANT: name += "$" + std::to_string(term.getIndex()); break;
-            case TERM::INTEGER: name += "#" + std::to_string(term.getInt()); break;
-            default: break;
+            case TERM::CONSTANT:
+                name += "$" + std::to_string(term.getIndex());
+                break;
+            case TERM::INTEGER:
+                name += "#" + std::to_string(term.getInt());
+                break;
+            default:
+                break;
         }
     };
     std::ranges::for_each(aggregate.getFunction().terms, token);
@@ -179,10 +185,13 @@ bool freeVarsToBeAggregatedOver(const AGGREGATEATOM &aggregate) {
     const AGGREGATEFUNCTION &function = aggregate.getFunction();
     auto inSet = [&](const TERM &term) {
         return std::ranges::any_of(function.conjunction, [&](const LITERAL &literal) {
-            return std::ranges::find(literal.getAtom().getParams(), term) != literal.getAtom().getParams().end();
+            return std::ranges::find(literal.getAtom().getParams(), term) !=
+                   literal.getAtom().getParams().end();
         });
     };
-    auto aggregated = [&](const TERM &term) { return std::ranges::find(function.terms, term) != function.terms.end(); };
+    auto aggregated = [&](const TERM &term) {
+        return std::ranges::find(function.terms, term) != function.terms.end();
+    };
     return std::ranges::all_of(function.terms, inSet) && !aggregated(aggregate.lowerGuard) &&
            !aggregated(aggregate.upperGuard);
 }

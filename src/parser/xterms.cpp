@@ -1,7 +1,6 @@
 #include "parser/xterms.hpp"
 
 #include <algorithm>
-#include <functional>
 
 #include "driver/dl.hpp"
 #include "parser/construct.hpp"
@@ -10,15 +9,20 @@
 
 namespace {
 
-bool isPlaceholder(const TERM &term) { return term.getType() == TERM::LIST || term.getType() == TERM::FUNCTION; }
+bool isPlaceholder(const TERM &term) {
+    return term.getType() == TERM::LIST || term.getType() == TERM::FUNCTION;
+}
 
-TERM asVariable(const TERM &term) { return isPlaceholder(term) ? TERM::of(TERM::VARIABLE, term.getIndex()) : term; }
+TERM asVariable(const TERM &term) {
+    return isPlaceholder(term) ? TERM::of(TERM::VARIABLE, term.getIndex()) : term;
+}
 
 const XTERM_ENTRY &entryOf(unsigned placeholder) { return XTermTable.at(placeholder); }
 
 // Adds the placeholder and those nested in it, each once.
 void collect(const TERM &term, std::vector<unsigned> &placeholders) {
-    if (!isPlaceholder(term) || std::ranges::find(placeholders, term.getIndex()) != placeholders.end()) return;
+    if (!isPlaceholder(term) || std::ranges::find(placeholders, term.getIndex()) != placeholders.end())
+        return;
     placeholders.push_back(term.getIndex());
     for (const TERM &argument : entryOf(term.getIndex()).arguments) collect(argument, placeholders);
 }
@@ -35,7 +39,6 @@ void addExternal(CONJUNCTION &body, const char *name, std::vector<TERM> argument
 // Reads the parts of a term that an atom of the body binds.
 void decompose(CONJUNCTION &body, const XTERM_ENTRY &entry, const TERM &term) {
     const std::vector<TERM> &parts = entry.arguments;
-    TERM count(static_cast<int>(parts.size()), 0);
     if (entry.name == "LISTHT") {
         addExternal(body, "#kespdbHead", {term, parts[0]});
         addExternal(body, "#kespdbTail", {term, parts[1]});
@@ -43,7 +46,8 @@ void decompose(CONJUNCTION &body, const XTERM_ENTRY &entry, const TERM &term) {
     }
     bool list = entry.name == "List";
     if (!list) addExternal(body, "#kespdbGetFunctionName", {term, TERM(entry.name)});
-    addExternal(body, list ? "#kespdbLength" : "#kespdbLengthFun", {term, count});
+    addExternal(body, list ? "#kespdbLength" : "#kespdbLengthFun",
+                {term, TERM(static_cast<int>(parts.size()), 0)});
     for (size_t i = 0; i < parts.size(); ++i)
         addExternal(body, list ? "#kespdbMemberNth" : "#kespdbMemberNthFun",
                     {term, TERM(static_cast<int>(i + 1), 0), parts[i]});
@@ -92,9 +96,19 @@ void spellOut(const DISJUNCTION *head, CONJUNCTION &body) {
         const XTERM_ENTRY &entry = entryOf(placeholder);
         TERM term = TERM::of(TERM::VARIABLE, placeholder);
         bool taken = std::ranges::find(bound, placeholder) != bound.end();
-        if (taken && !entry.external) decompose(body, entry, term);
-        else compose(body, entry, term);
+        if (taken && !entry.external)
+            decompose(body, entry, term);
+        else
+            compose(body, entry, term);
     }
+}
+
+// Adds the variables of the term, and those inside a list or function term.
+void gatherVariables(const TERM &term, std::vector<TERM> &variables) {
+    if (term.isVar())
+        variables.push_back(term);
+    else if (isPlaceholder(term))
+        for (const TERM &part : entryOf(term.getIndex()).arguments) gatherVariables(part, variables);
 }
 
 void replacePlaceholders(ATOM &atom) {
@@ -114,11 +128,8 @@ void rewriteXTerms(DISJUNCTION *head, CONJUNCTION &body) {
 
 void rewriteQuery(CONJUNCTION &query) {
     std::vector<TERM> variables;
-    std::function<void(const TERM &)> gather = [&](const TERM &term) {
-        if (term.isVar()) variables.push_back(term);
-        else if (isPlaceholder(term)) std::ranges::for_each(entryOf(term.getIndex()).arguments, gather);
-    };
-    for (const LITERAL &literal : query) std::ranges::for_each(literal.getAtom().getParams(), gather);
+    for (const LITERAL &literal : query)
+        for (const TERM &term : literal.getAtom().getParams()) gatherVariables(term, variables);
     DISJUNCTION head{ATOM("aux___query", &variables, PREDICATE_NAMES::TYPE_UNDEF)};
     ATOM atom = head.front();
     rewriteXTerms(&head, query);

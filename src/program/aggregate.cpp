@@ -12,19 +12,29 @@ bool GROUND_SET_ELEMENT::operator<(const GROUND_SET_ELEMENT &other) const {
 
 // --- aggregate functions ---
 
-const char *const AGGREGATEFUNCTION::keyword[KIND_COUNT] = {"#any", "#avg",  "#count", "#max",
+const char *const AGGREGATEFUNCTION::keyword[KIND_COUNT] = {"#any", "#avg", "#count", "#max",
                                                             "#min", "#sum", "#times"};
 
 std::unique_ptr<AGGREGATEFUNCTION> AGGREGATEFUNCTION::create(KIND kind, std::vector<TERM> terms,
                                                              CONJUNCTION conjunction) {
     std::unique_ptr<AGGREGATEFUNCTION> function;
     switch (kind) {
-        case COUNT: function = std::make_unique<COUNTFUNCTION>(kind, std::move(terms), std::move(conjunction)); break;
+        case COUNT:
+            function = std::make_unique<COUNTFUNCTION>(kind, std::move(terms), std::move(conjunction));
+            break;
         case AVG:
-        case SUM: function = std::make_unique<SUMFUNCTION>(kind, std::move(terms), std::move(conjunction)); break;
-        case MAX: function = std::make_unique<MAXFUNCTION>(kind, std::move(terms), std::move(conjunction)); break;
-        case MIN: function = std::make_unique<MINFUNCTION>(kind, std::move(terms), std::move(conjunction)); break;
-        case TIMES: function = std::make_unique<TIMESFUNCTION>(kind, std::move(terms), std::move(conjunction)); break;
+        case SUM:
+            function = std::make_unique<SUMFUNCTION>(kind, std::move(terms), std::move(conjunction));
+            break;
+        case MAX:
+            function = std::make_unique<MAXFUNCTION>(kind, std::move(terms), std::move(conjunction));
+            break;
+        case MIN:
+            function = std::make_unique<MINFUNCTION>(kind, std::move(terms), std::move(conjunction));
+            break;
+        case TIMES:
+            function = std::make_unique<TIMESFUNCTION>(kind, std::move(terms), std::move(conjunction));
+            break;
         default:
             function = std::unique_ptr<AGGREGATEFUNCTION>(
                 new AGGREGATEFUNCTION(kind, std::move(terms), std::move(conjunction)));
@@ -92,7 +102,8 @@ bool sameGroundSets(const std::unique_ptr<GROUND_SET> &a, const std::unique_ptr<
 
 bool sameFunctions(const AGGREGATEFUNCTION &a, const AGGREGATEFUNCTION &b) {
     return a.kind == b.kind && a.terms == b.terms && a.setIndex == b.setIndex &&
-           std::equal(a.conjunction.begin(), a.conjunction.end(), b.conjunction.begin(), b.conjunction.end()) &&
+           std::equal(a.conjunction.begin(), a.conjunction.end(), b.conjunction.begin(),
+                      b.conjunction.end()) &&
            sameGroundSets(a.groundSet, b.groundSet);
 }
 
@@ -112,8 +123,8 @@ std::ostream &operator<<(std::ostream &out, const GROUND_SET_ELEMENT &element) {
 }
 
 bool operator==(const AGGREGATEATOM &a, const AGGREGATEATOM &b) {
-    if (!(a.lowerGuard == b.lowerGuard && a.lowerInclusive == b.lowerInclusive && a.upperGuard == b.upperGuard &&
-          a.upperInclusive == b.upperInclusive))
+    if (!(a.lowerGuard == b.lowerGuard && a.lowerInclusive == b.lowerInclusive &&
+          a.upperGuard == b.upperGuard && a.upperInclusive == b.upperInclusive))
         return false;
     if (!a.function || !b.function) return !a.function && !b.function && a.functionIndex == b.functionIndex;
     return sameFunctions(*a.function, *b.function);

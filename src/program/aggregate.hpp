@@ -15,7 +15,9 @@ struct GROUND_SET_ELEMENT {
     GATOM atom;
 
     bool operator<(const GROUND_SET_ELEMENT &other) const;
-    bool operator==(const GROUND_SET_ELEMENT &other) const { return terms == other.terms && atom == other.atom; }
+    bool operator==(const GROUND_SET_ELEMENT &other) const {
+        return terms == other.terms && atom == other.atom;
+    }
 };
 using GROUND_SET = std::set<GROUND_SET_ELEMENT>;
 std::ostream &operator<<(std::ostream &out, const GROUND_SET_ELEMENT &element);
@@ -31,7 +33,8 @@ class AGGREGATEFUNCTION {
 
     // A function of kind's class over the set, with its initial bounds. #avg counts as
     // #sum; #any has no bounds of its own.
-    static std::unique_ptr<AGGREGATEFUNCTION> create(KIND kind, std::vector<TERM> terms, CONJUNCTION conjunction);
+    static std::unique_ptr<AGGREGATEFUNCTION> create(KIND kind, std::vector<TERM> terms,
+                                                     CONJUNCTION conjunction);
     AGGREGATEFUNCTION(KIND functionKind, std::vector<TERM> setTerms, CONJUNCTION setConjunction)
         : terms(std::move(setTerms)), conjunction(std::move(setConjunction)), kind(functionKind) {}
     AGGREGATEFUNCTION &operator=(const AGGREGATEFUNCTION &) = delete;
@@ -75,20 +78,25 @@ class SUMFUNCTION : public AGGREGATEFUNCTION_OF<SUMFUNCTION> {
     void initBounds() override { lowerBound = upperBound = 0; }
 };
 
-class MAXFUNCTION : public AGGREGATEFUNCTION_OF<MAXFUNCTION> {
+// #max and #min keep the extreme value of the possible and of the true elements.
+template <class F>
+class EXTREMEFUNCTION : public AGGREGATEFUNCTION_OF<F> {
   public:
-    using AGGREGATEFUNCTION_OF::AGGREGATEFUNCTION_OF;
-    void initBounds() override;
+    using AGGREGATEFUNCTION_OF<F>::AGGREGATEFUNCTION_OF;
     int undefinedExtreme = 0;
     int trueExtreme = 0;
 };
 
-class MINFUNCTION : public AGGREGATEFUNCTION_OF<MINFUNCTION> {
+class MAXFUNCTION : public EXTREMEFUNCTION<MAXFUNCTION> {
   public:
-    using AGGREGATEFUNCTION_OF::AGGREGATEFUNCTION_OF;
+    using EXTREMEFUNCTION::EXTREMEFUNCTION;
     void initBounds() override;
-    int undefinedExtreme = 0;
-    int trueExtreme = 0;
+};
+
+class MINFUNCTION : public EXTREMEFUNCTION<MINFUNCTION> {
+  public:
+    using EXTREMEFUNCTION::EXTREMEFUNCTION;
+    void initBounds() override;
 };
 
 class TIMESFUNCTION : public AGGREGATEFUNCTION_OF<TIMESFUNCTION> {

@@ -1,9 +1,10 @@
+#include "program/aggregate.hpp"
+
 #include <climits>
 #include <sstream>
 #include <string>
 
 #include "parse_fixture.hpp"
-#include "program/aggregate.hpp"
 
 namespace {
 
@@ -32,7 +33,8 @@ TEST_F(Aggregates, GuardsAreMadeInclusive) {
               "ag_w :- 3 <= #times{_0 : ag_q(_0)} <= 3.\n");
     EXPECT_TRUE(aggregateOf(IDB[0], 0).assignment);
     EXPECT_FALSE(aggregateOf(IDB[3], 1).assignment);
-    EXPECT_EQ(ATOM::Predicates.getType(ATOM::Predicates.find("#count").first), PREDICATE_NAMES::TYPE_AGGREGATE);
+    EXPECT_EQ(ATOM::Predicates.getType(ATOM::Predicates.find("#count").first),
+              PREDICATE_NAMES::TYPE_AGGREGATE);
     EXPECT_EQ(aggregateOf(IDB[4], 0).getFunction().lowerBound, INT_MIN);
 }
 
@@ -53,9 +55,9 @@ TEST_F(Aggregates, ASetOfSeveralLiteralsGetsAnAuxiliaryRule) {
               "");
     std::string aux = "aux#_0~" + index("as_q") + "_0~" + index("as_x") + "_0_1~" + index("as_w") + "_1|2";
     std::string rule = aux + "(_1,_0) :- as_q(_1), as_x(_1,_0), as_w(_0).\n";
-    EXPECT_EQ(idb(), rule + "as_v(_0) :- as_w(_0), 2 <= #count{_1 : " + aux + "(_1,_0)} <= 2147483647.\n" + rule +
-                         "as_y(_0) :- as_w(_0), 2 <= #count{_1 : " + aux + "(_1,_0)} <= 2147483647.\n" +
-                         "as_z :- 2 <= #count{_0 : as_q(_0)} <= 2147483647.\n");
+    EXPECT_EQ(idb(), rule + "as_v(_0) :- as_w(_0), 2 <= #count{_1 : " + aux + "(_1,_0)} <= 2147483647.\n" +
+                         rule + "as_y(_0) :- as_w(_0), 2 <= #count{_1 : " + aux +
+                         "(_1,_0)} <= 2147483647.\n" + "as_z :- 2 <= #count{_0 : as_q(_0)} <= 2147483647.\n");
 }
 
 TEST_F(Aggregates, AggregatedVariablesMustBeFree) {

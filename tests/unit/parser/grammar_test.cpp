@@ -94,11 +94,12 @@ TEST_F(Grammar, ListTailMustBeAVariable) {
 }
 
 TEST_F(Grammar, ReservedAndListBuiltinNames) {
-    EXPECT_EQ(parse("head(X) :- rn_q(X).\npack.\n-tail.\nrn_r :- not X == Y.\nrn_s(v).\n"),
-              "t.lp: line 1: the ATOM's intended name is equals to a list builtin name, Please change the name.\n"
-              "t.lp: line 2: the ATOM's intended name is equals to a reserved word, Please change the name.\n"
-              "t.lp: line 3: the ATOM's intended name is equals to a reserved word, Please change the name.\n"
-              "t.lp: line 4: syntax error.\n");
+    EXPECT_EQ(
+        parse("head(X) :- rn_q(X).\npack.\n-tail.\nrn_r :- not X == Y.\nrn_s(v).\n"),
+        "t.lp: line 1: the ATOM's intended name is equals to a list builtin name, Please change the name.\n"
+        "t.lp: line 2: the ATOM's intended name is equals to a reserved word, Please change the name.\n"
+        "t.lp: line 3: the ATOM's intended name is equals to a reserved word, Please change the name.\n"
+        "t.lp: line 4: syntax error.\n");
     EXPECT_EQ(edb(), "pack -tail Y rn_s(v) ");  // the error is skipped up to "Y."
 }
 
@@ -111,9 +112,9 @@ TEST_F(Grammar, ArithmeticNeedsMaxint) {
 
 TEST_F(Grammar, MaxintDefinitionBoundsIntegers) {
     EXPECT_EQ(parse("#maxint = 3.\n"
-                    "mi_p(1..3).\n"
-                    "mi_q(X) :- mi_r(Y), #maxint = Y * X.\n"
-                    "mi_s(4).\n"
+                    "mx_p(1..3).\n"
+                    "mx_q(X) :- mx_r(Y), #maxint = Y * X.\n"
+                    "mx_s(4).\n"
                     "#maxint = 5.\n"),
               "t.lp: line 4: number outside of given integer range.\n"
               "t.lp: line 5: number outside of given integer range.\n"
@@ -121,17 +122,19 @@ TEST_F(Grammar, MaxintDefinitionBoundsIntegers) {
     EXPECT_EQ(MaxInteger, 3);
     EXPECT_EQ(parser_errors, 2u);
     EXPECT_EQ(idb(),
-              "mi_p(_0) :- #int(_0), >=(_0,1), <=(_0,3).\n"
-              "mi_q(_0) :- mi_r(_1), *(_1,_0,3).\n");
+              "mx_p(_0) :- #int(_0), >=(_0,1), <=(_0,3).\n"
+              "mx_q(_0) :- mx_r(_1), *(_1,_0,3).\n");
     reset();
-    EXPECT_EQ(parse("mi_t(9).\n#maxint = 3.\n"),
+    EXPECT_EQ(parse("mx_t(9).\n#maxint = 3.\n"),
               "t.lp: line 2: #maxint must not be less than the maximum integer occurring in the input.\n");
     reset();
-    EXPECT_EQ(parse("#maxint = X.\nmi_u(Y) :- mi_v(Y).\n"), "t.lp: line 1: syntax error in #maxint statement.\n");
-    EXPECT_EQ(idb(), "mi_u(_0) :- mi_v(_0).\n");
+    EXPECT_EQ(parse("#maxint = X.\nmx_u(Y) :- mx_v(Y).\n"),
+              "t.lp: line 1: syntax error in #maxint statement.\n");
+    EXPECT_EQ(idb(), "mx_u(_0) :- mx_v(_0).\n");
     reset();
-    EXPECT_EQ(parse("mi_w(#maxint).\n"), "t.lp: line 1: #maxint used but no upper integer bound (option -N) given.\n");
-    EXPECT_EQ(edb(), "mi_w(0) ");
+    EXPECT_EQ(parse("mx_w(#maxint).\n"),
+              "t.lp: line 1: #maxint used but no upper integer bound (option -N) given.\n");
+    EXPECT_EQ(edb(), "mx_w(0) ");
 }
 
 struct WeightCase {
@@ -153,8 +156,10 @@ TEST_F(Grammar, WeightsAreHeldInThousandths) {
         EXPECT_EQ(parse(":~ wt_p(X). " + std::string(c.weights) + "\n"), c.errors) << c.weights;
         ASSERT_EQ(WConstraints.size(), 1u) << c.weights;
         const TERM &weight = WConstraints[0].getWeight();
-        if (c.weight >= 0) EXPECT_EQ(weight.getInt(), c.weight) << c.weights;
-        else EXPECT_TRUE(weight.isVar());
+        if (c.weight >= 0)
+            EXPECT_EQ(weight.getInt(), c.weight) << c.weights;
+        else
+            EXPECT_TRUE(weight.isVar());
     }
     EXPECT_EQ(weakConstraints(), ":~ wt_p(_0). [_0:1]\n");
 }

@@ -1,0 +1,168 @@
+#include "grounding/ordered_body.hpp"
+
+#include <bit>
+#include <cassert>
+#include <climits>
+#include <iostream>
+
+#include "driver/dl.hpp"
+
+namespace {
+
+bool isComparison(const ATOM &atom) { return atom.isBuiltin() && atom.getIndex() < BUILTIN_INT; }
+bool isArithmetic(const ATOM &atom) { return atom.isBuiltin() && atom.getIndex() >= BUILTIN_INT; }
+
+uint64_t variablesOf(const ATOM &atom) {
+    uint64_t variables = 0;
+    for (const TERM &t : atom.getParams()) {
+        if (!t.isVar()) continue;
+        assert(t.getIndex() < kMaxVariables);
+        variables |= uint64_t{1} << t.getIndex();
+    }
+    return variables;
+}
+
+// The variables that matching the literal leaves bound. Comparisons bind nothing, and
+// aggregates are not counted on to bind their guard.
+uint64_t bindingsOf(const LITERAL &literal) {
+    const ATOM &atom = literal.getAtom();
+    if (literal.isNegative() || atom.isAggregate() || isComparison(atom)) return 0;
+    return variablesOf(atom);
+}
+
+// A comparison can be evaluated once all its variables are bound; an arithmetic built-in
+// computes one unbound variable, and enumerates the others only as a last resort.
+bool isReady(const ATOM &builtin, uint64_t bound) {
+    int unbound = std::popcount(variablesOf(builtin) & ~bound);
+    return isComparison(builtin) ? unbound == 0 : unbound <= 1;
+}
+
+[[noreturn]] void refuseUnboundComparison() {
+    std::cout.flush();
+    std::cerr << "Simple built-in predicate used on unbound parameters.\n"
+              << "Could not compensate due to -OGo0 - giving up.\n";
+    SafeExit(1);
+}
+
+bool isRecursive(const LITERAL &literal, const std::vector<uint8_t> &complete) {
+    const ATOM &atom = literal.getAtom();
+    return !literal.isNegative() && atom.getType() == PREDICATE_NAMES::TYPE_IDB && !complete[atom.getIndex()];
+}
+
+}  // namespace
+
+OrderedBody::OrderedBody(const CONJUNCTION &body, const PREDICATE_COUNTS &counts, bool exitRule,
+                         unsigned iteration)
+    : body_(body), counts_(counts), range_(body.size(), RANGE_I) {
+    bool hasBuiltin = false;
+    for (unsigned i = 0; i < body.size(); ++i) {
+        const ATOM &atom = body[i].getAtom();
+        hasBuiltin = hasBuiltin || atom.isBuiltin();
+        if (isArithmetic(atom) && MaxInteger == -1) InternalError("#maxint undefined");
+        if (exitRule || !isRecursive(body[i], counts.complete)) continue;
+        lastRecursive_ = static_cast<int>(i);
+        if (deltaLiteral_ == NONE && OptionGroundingSemiNaive) {
+            deltaLiteral_ = static_cast<int>(i);
+            range_[i] = iteration == 0 ? RANGE_I_AND_DELTA : RANGE_DELTA;
+        } else {
+            range_[i] = RANGE_I_AND_DELTA;
+        }
+    }
+    placeLiterals();
+    if (finished_ || !hasBuiltin) return;
+    if (OptionGroundingReorder == 0) reorderBuiltins(false);
+    if (!noGround_) reorderBuiltins(true);
+}
+
+unsigned OrderedBody::getSize(unsigned i) const {
+    const ATOM &atom = body_[i].getAtom();
+    switch (atom.getType()) {
+        case PREDICATE_NAMES::TYPE_EDB:
+            return counts_.sizes[atom.getIndex()];
+        case PREDICATE_NAMES::TYPE_BUILTIN:
+        case PREDICATE_NAMES::TYPE_AGGREGATE:
+            return UINT_MAX;
+        default:
+            break;
+    }
+    unsigned p = atom.getIndex();
+    unsigned old = range_[i] == RANGE_DELTA ? 0 : counts_.sizes[p];
+    unsigned fresh = range_[i] == RANGE_I || !counts_.deltaCounts ? 0 : (*counts_.deltaCounts)[p];
+    return old + fresh;
+}
+
+// Positive literals in body order, then the negative ones. A positive literal without
+// candidates means no instance, unless it is a delta literal that can hand its role on.
+void OrderedBody::placeLiterals() {
+    order_.reserve(body_.size());
+    for (unsigned i = 0; i < body_.size(); ++i) {
+        if (body_[i].isNegative()) continue;
+        if (getSize(i) == 0) {
+            noGround_ = true;
+            if (range_[i] != RANGE_DELTA || deltaLiteral_ == lastRecursive_) {
+                finished_ = true;
+                return;
+            }
+        }
+        order_.push_back(i);
+    }
+    for (unsigned i = 0; i < body_.size(); ++i)
+        if (body_[i].isNegative()) order_.push_back(i);
+}
+
+void OrderedBody::Reorder() {
+    assert(canReorder());
+    unsigned old = static_cast<unsigned>(deltaLiteral_);
+    range_[old] = RANGE_I;
+    if (getSize(old) == 0) {
+        noGround_ = finished_ = true;
+        return;
+    }
+    unsigned next = old + 1;
+    while (range_[next] == RANGE_I) ++next;
+    deltaLiteral_ = static_cast<int>(next);
+    range_[next] = RANGE_DELTA;
+    noGround_ = getSize(next) == 0;
+}
+
+/*
+ * Walks the order keeping the variables bound so far. A built-in that is not ready is
+ * moved right once: the literals after it shift left one at a time until they have bound
+ * enough of its variables (an arithmetic built-in stops in front of another built-in that
+ * uses one of its unbound variables), and the walk goes on with the literal that took its
+ * place. Example: X < Y, p(X), q(Y) becomes p(X), q(Y), X < Y.
+ */
+void OrderedBody::reorderBuiltins(bool allowMove) {
+    std::vector<uint8_t> moved(body_.size(), 0);
+    uint64_t bound = 0;
+    for (unsigned k = 0; k < order_.size();) {
+        const ATOM &atom = literalAt(k).getAtom();
+        if (atom.isBuiltin() && !isReady(atom, bound)) {
+            if (!allowMove && isComparison(atom)) refuseUnboundComparison();
+            if (allowMove && !moved[order_[k]]) {
+                moved[order_[k]] = 1;
+                if (moveBuiltinRight(k, bound)) continue;
+            }
+        }
+        bound |= bindingsOf(literalAt(k));
+        ++k;
+    }
+}
+
+// True when the built-in at position left its place.
+bool OrderedBody::moveBuiltinRight(unsigned position, uint64_t bound) {
+    unsigned builtin = order_[position];
+    const ATOM &atom = body_[builtin].getAtom();
+    unsigned j = position;
+    while (j + 1 < order_.size() && !isReady(atom, bound)) {
+        const LITERAL &next = literalAt(j + 1);
+        if (isArithmetic(atom) && next.getAtom().isBuiltin() &&
+            (variablesOf(next.getAtom()) & variablesOf(atom) & ~bound))
+            break;
+        order_[j] = order_[j + 1];
+        bound |= bindingsOf(next);
+        ++j;
+    }
+    order_[j] = builtin;
+    return j != position;
+}

@@ -1,0 +1,72 @@
+// The order in which the grounding matches the literals of a body, and the range (which
+// atoms a literal reads) of each literal during semi-naive evaluation.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "grounding/match.hpp"
+#include "program/rule.hpp"
+
+// The grounding's per-predicate counters that an ordering reads, indexed by predicate.
+struct PREDICATE_COUNTS {
+    const std::vector<unsigned> &sizes;        // atoms known so far (EDB facts and I)
+    const std::vector<unsigned> *deltaCounts;  // atoms in the input delta; null without one
+    const std::vector<uint8_t> &complete;      // the predicate's component is evaluated
+};
+
+/*
+ * Ranges. An exit rule or a constraint reads I only (range 1) in every literal. In a
+ * recursive rule a literal is recursive when it is positive, over an IDB predicate, and
+ * its predicate is not complete; the others read I only. With semi-naive evaluation the
+ * first recursive literal is the delta literal, reading the input delta only (range 2; in
+ * iteration 0 it reads I and the delta, range 3, because I may already hold atoms of the
+ * component that no rule of it has joined yet); every later recursive literal reads both.
+ * Reorder then moves the delta role one recursive literal on: the old delta literal reads
+ * the old atoms only. With recursive literals r1, r2 in iteration k > 0 the passes are
+ *   pass 1: r1 delta,  r2 I+delta
+ *   pass 2: r1 I,      r2 delta
+ * so that every instance that uses a new atom is found exactly once: in the pass of its
+ * first recursive literal that reads a new atom.
+ *
+ * The order is the body order, except that a built-in that some of its variables are not
+ * bound for at its place is moved right until they are.
+ */
+class OrderedBody {
+  public:
+    static constexpr int NONE = -1;
+
+    OrderedBody(const CONJUNCTION &body, const PREDICATE_COUNTS &counts, bool exitRule, unsigned iteration);
+
+    unsigned literalCount() const { return static_cast<unsigned>(order_.size()); }
+    // The literal matched at a position of the order, and the atoms it reads.
+    const LITERAL &literalAt(unsigned position) const { return body_[order_[position]]; }
+    Range rangeAt(unsigned position) const { return range_[order_[position]]; }
+
+    // No instance is possible with the current delta literal.
+    bool noGround() const { return noGround_; }
+    // No instance is possible with this delta literal or any later one.
+    bool finished() const { return finished_; }
+    // A later recursive literal can still take the delta role.
+    bool canReorder() const { return deltaLiteral_ != NONE && deltaLiteral_ != lastRecursive_ && !finished_; }
+    // Gives the delta role to the next recursive literal; requires canReorder().
+    void Reorder();
+
+  private:
+    // Estimated number of candidates of the literal at body index i under its range.
+    unsigned getSize(unsigned i) const;
+    void placeLiterals();
+    // Moves built-ins right to where their variables are bound; without allowMove a
+    // comparison over unbound variables ends the run.
+    void reorderBuiltins(bool allowMove);
+    bool moveBuiltinRight(unsigned position, uint64_t bound);
+
+    const CONJUNCTION &body_;
+    PREDICATE_COUNTS counts_;
+    std::vector<unsigned> order_;  // body indices in matching order
+    std::vector<Range> range_;     // by body index
+    int deltaLiteral_ = NONE;      // body index of the literal that reads the delta only
+    int lastRecursive_ = NONE;
+    bool noGround_ = false;
+    bool finished_ = false;
+};
