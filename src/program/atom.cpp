@@ -149,57 +149,34 @@ ATOM *newBuiltin(BUILTIN code, const std::vector<TERM> &arguments) {
 
 // --- ground atoms ---
 //
-// The table keeps every ground atom once, by index. slots_ is an open-addressing hash
-// table (linear probing, power-of-two size, at most half full) whose entries are atom
-// indices plus one, 0 meaning empty; hashes_ keeps each atom's hash so that growing the
-// table and probing past other atoms never touch their arguments.
+// The table keeps every ground atom once, by index; slots_ finds an atom's index by hash.
 
 bool GATOM::frozen = false;
 std::deque<ATOM> GATOM::atoms_;
-std::vector<uint32_t> GATOM::hashes_;
-std::vector<uint32_t> GATOM::slots_;
+PROBE_TABLE GATOM::slots_;
 
-long GATOM::findSlot(unsigned predicate, std::span<const TERM> params, uint32_t hash) {
-    size_t mask = slots_.size() - 1;
-    for (size_t s = hash & mask;; s = (s + 1) & mask) {
-        uint32_t entry = slots_[s];
-        if (entry == 0) return -static_cast<long>(s) - 1;
-        const ATOM &atom = atoms_[entry - 1];
-        if (hashes_[entry - 1] == hash && atom.getIndex() == predicate && atom.getArity() == params.size() &&
-            std::equal(params.begin(), params.end(), atom.getParams().begin()))
-            return static_cast<long>(entry - 1);
-    }
-}
-
-void GATOM::grow() {
-    std::vector<uint32_t> slots(slots_.empty() ? 1024 : slots_.size() * 2, 0);
-    size_t mask = slots.size() - 1;
-    for (uint32_t i = 0; i < atoms_.size(); ++i) {
-        size_t s = hashes_[i] & mask;
-        while (slots[s]) s = (s + 1) & mask;
-        slots[s] = i + 1;
-    }
-    slots_.swap(slots);
+uint32_t GATOM::lookup(unsigned predicate, std::span<const TERM> params, uint32_t hash) {
+    return slots_.find(hash, [&](uint32_t index) {
+        const ATOM &atom = atoms_[index];
+        return atom.getIndex() == predicate && std::ranges::equal(atom.getParams(), params);
+    });
 }
 
 bool GATOM::find(unsigned predicate, std::span<const TERM> params, GATOM &out) {
-    if (slots_.empty()) return false;
-    long slot = findSlot(predicate, params, hashAtom(predicate, params));
-    if (slot < 0) return false;
-    out = GATOM(static_cast<unsigned>(slot));
+    uint32_t index = lookup(predicate, params, hashAtom(predicate, params));
+    if (index == PROBE_TABLE::NONE) return false;
+    out = GATOM(index);
     return true;
 }
 
 unsigned GATOM::intern(unsigned predicate, std::span<const TERM> params) {
-    if (2 * (atoms_.size() + 1) > slots_.size()) grow();
     uint32_t hash = hashAtom(predicate, params);
-    long slot = findSlot(predicate, params, hash);
-    if (slot >= 0) return static_cast<unsigned>(slot);
+    uint32_t index = lookup(predicate, params, hash);
+    if (index != PROBE_TABLE::NONE) return index;
     if (frozen) InternalError("freeze violation");
-    unsigned index = static_cast<unsigned>(atoms_.size());
+    index = static_cast<uint32_t>(atoms_.size());
     atoms_.emplace_back(predicate, params);
-    hashes_.push_back(hash);
-    slots_[-slot - 1] = index + 1;
+    slots_.insert(index, hash);
     return index;
 }
 

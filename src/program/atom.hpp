@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "program/probe_table.hpp"
 #include "program/term.hpp"
 
 class AGGREGATEATOM;
@@ -166,14 +167,13 @@ class GATOM {
   private:
     explicit GATOM(unsigned index) : index_(index) {}
     static unsigned intern(unsigned predicate, std::span<const TERM> params);
-    static long findSlot(unsigned predicate, std::span<const TERM> params, uint32_t hash);
-    static void grow();
+    // The index of the atom, or PROBE_TABLE::NONE.
+    static uint32_t lookup(unsigned predicate, std::span<const TERM> params, uint32_t hash);
 
     unsigned index_;
-    // i2h: the atoms by index, with their hashes; h2i: open addressing over indices.
+    // i2h: the atoms by index; h2i: their indices by hash.
     static std::deque<ATOM> atoms_;  // a deque: references stay valid while atoms are added
-    static std::vector<uint32_t> hashes_;
-    static std::vector<uint32_t> slots_;
+    static PROBE_TABLE slots_;
 };
 
 std::ostream &operator<<(std::ostream &out, GATOM atom);
