@@ -8,10 +8,10 @@ NAMES_ITEM::NAMES_ITEM(std::string_view text, bool isMagic)
 std::string NAMES_ITEM::getNegativeName() const { return name[0] == '-' ? name : "-" + name; }
 
 std::pair<unsigned, bool> NAMESTABLE::add(std::string_view text, bool magic) {
-    if (!magic)
-        if (auto it = index_.find(text); it != index_.end()) return {it->second, false};
-    NAMES_ITEM item(text, magic);
-    if (auto it = index_.find(item.name); it != index_.end()) return {it->second, false};
+    NAMES_ITEM item = magic ? NAMES_ITEM(text, true) : NAMES_ITEM("", false);
+    std::string_view name = magic ? std::string_view(item.name) : text;
+    if (auto it = index_.find(name); it != index_.end()) return {it->second, false};
+    if (!magic) item.name = text;
     unsigned index = count();
     items_.push_back(std::move(item));
     index_.emplace(items_.back().name, index);
@@ -31,11 +31,11 @@ unsigned CONSTANTSTABLE::add(const std::string &marked, int value) {
 }
 
 unsigned CONSTANTSTABLE::addSymbol(std::string_view text) {
-    std::string marked;
-    marked.reserve(text.size() + 1);
-    marked += 's';
-    marked += text;
-    return add(marked, 0);
+    // The marked text is built in a buffer that lives on, so that looking up a known
+    // symbol (the common case when reading facts) allocates nothing.
+    scratch_.assign(1, 's');
+    scratch_ += text;
+    return add(scratch_, 0);
 }
 
 unsigned CONSTANTSTABLE::addInteger(int value) {

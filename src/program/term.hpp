@@ -69,6 +69,7 @@ class CONSTANTSTABLE {
     // value -> index of the integers seen, so that arithmetic never builds their text twice
     std::vector<unsigned> smallIndex_;  // below kSmallIntegers
     std::unordered_map<int, unsigned> largeIndex_;
+    std::string scratch_;
 };
 
 // A term: a type code and one 32-bit value, copied freely, compared without strings.
