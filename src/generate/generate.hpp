@@ -223,6 +223,8 @@ class MODEL_GENERATOR {
     bool Propagate_RuleBecomesSatisfiedByBody(uint32_t r, GINTERPRET &I);
     bool Propagate_RuleSatisfaction_AdjustPotentialSupport(uint32_t r, uint32_t trueAtom, GINTERPRET &I);
     bool Propagate_OnePotentiallySupportingRule(uint32_t atom, GINTERPRET &I);
+    bool literalsBecameFalse(uint32_t atom, bool positive, GINTERPRET &I);
+    bool constraintLiteralsBecameTrue(uint32_t atom, bool positive, GINTERPRET &I);
     bool headAtomBecameTrue(uint32_t r, uint32_t atom, GINTERPRET &I);
     bool posBodyAtomBecameTrue(uint32_t r, bool wasMustBeTrue, GINTERPRET &I);
     bool supportsAlone(uint32_t r, uint32_t atom) const;

@@ -140,10 +140,7 @@ bool MODEL_GENERATOR::abandonPropagation() {
 // --- consequences of one assignment ---
 
 bool MODEL_GENERATOR::PropagateNegative(uint32_t a, GINTERPRET &I) {
-    for (uint32_t r : posBodyOccurrences(a))
-        if (!Propagate_RuleBecomesSatisfiedByBody(r, I)) return false;
-    for (uint32_t c : posConstraintOccurrences(a)) satisfyConstraint(c);
-    for (uint32_t c : posWeakOccurrences(a)) satisfyConstraint(c);
+    if (!literalsBecameFalse(a, true, I)) return false;
     for (uint32_t r : negBodyOccurrences(a)) {
         if (get(r, RC::satisfied)) continue;
         bool lastNegative = decrement(r, RC::undefinedNegBody) == 0;
@@ -159,18 +156,12 @@ bool MODEL_GENERATOR::PropagateNegative(uint32_t a, GINTERPRET &I) {
         currentCounters.pvcIntroduced += decrement(r, RC::undefinedHead) == 0;
         if (undecided(r) < 2 && !Propagate_DeriveFromRule(r, I)) return false;
     }
-    for (uint32_t c : negConstraintOccurrences(a))
-        if (!constraintLostUndefined(c, CC::undefinedNeg, I)) return false;
-    for (uint32_t c : negWeakOccurrences(a))
-        if (!weakConstraintLostUndefined(c, CC::undefinedNeg, I)) return false;
-    return true;
+    return constraintLiteralsBecameTrue(a, false, I);
 }
 
+// A MUST_BE_TRUE atom counts as true in constraints, as open in rules.
 bool MODEL_GENERATOR::PropagateMustBeTrue(uint32_t a, GINTERPRET &I) {
-    for (uint32_t r : negBodyOccurrences(a))
-        if (!Propagate_RuleBecomesSatisfiedByBody(r, I)) return false;
-    for (uint32_t c : negConstraintOccurrences(a)) satisfyConstraint(c);
-    for (uint32_t c : negWeakOccurrences(a)) satisfyConstraint(c);
+    if (!literalsBecameFalse(a, false, I)) return false;
     if (potentiallySupportingRules_[a] == 1 && !Propagate_OnePotentiallySupportingRule(a, I)) return false;
     for (uint32_t r : headOccurrences(a)) {
         if (get(r, RC::satisfied)) continue;
@@ -184,32 +175,20 @@ bool MODEL_GENERATOR::PropagateMustBeTrue(uint32_t a, GINTERPRET &I) {
         set(r, RC::mbtPosBody, get(r, RC::mbtPosBody) + 1);
         if (undecided(r) < 2 && !Propagate_DeriveFromRule(r, I)) return false;
     }
-    // A MUST_BE_TRUE atom counts as true in constraints.
-    for (uint32_t c : posConstraintOccurrences(a))
-        if (!constraintLostUndefined(c, CC::undefinedPos, I)) return false;
-    for (uint32_t c : posWeakOccurrences(a))
-        if (!weakConstraintLostUndefined(c, CC::undefinedPos, I)) return false;
-    return true;
+    return constraintLiteralsBecameTrue(a, true, I);
 }
 
 bool MODEL_GENERATOR::PropagatePositiveFromUndefined(uint32_t a, GINTERPRET &I) {
-    for (uint32_t r : negBodyOccurrences(a))
-        if (!Propagate_RuleBecomesSatisfiedByBody(r, I)) return false;
+    if (!literalsBecameFalse(a, false, I)) return false;
     for (uint32_t r : headOccurrences(a))
         if (!headAtomBecameTrue(r, a, I)) return false;
-    for (uint32_t c : negConstraintOccurrences(a)) satisfyConstraint(c);
-    for (uint32_t c : negWeakOccurrences(a)) satisfyConstraint(c);
     if (potentiallySupportingRules_[a] == 1 && !Propagate_OnePotentiallySupportingRule(a, I)) return false;
     for (uint32_t r : posBodyOccurrences(a))
         if (!posBodyAtomBecameTrue(r, false, I)) return false;
-    for (uint32_t c : posConstraintOccurrences(a))
-        if (!constraintLostUndefined(c, CC::undefinedPos, I)) return false;
-    for (uint32_t c : posWeakOccurrences(a))
-        if (!weakConstraintLostUndefined(c, CC::undefinedPos, I)) return false;
-    return true;
+    return constraintLiteralsBecameTrue(a, true, I);
 }
 
-// Constraints already counted the atom as true while it was MUST_BE_TRUE.
+// The constraints were settled when the atom became MUST_BE_TRUE: it counted as true there.
 bool MODEL_GENERATOR::PropagatePositiveFromMustBeTrue(uint32_t a, GINTERPRET &I) {
     for (uint32_t r : negBodyOccurrences(a))
         if (!Propagate_RuleBecomesSatisfiedByBody(r, I)) return false;
@@ -218,6 +197,28 @@ bool MODEL_GENERATOR::PropagatePositiveFromMustBeTrue(uint32_t a, GINTERPRET &I)
     if (potentiallySupportingRules_[a] == 1 && !Propagate_OnePotentiallySupportingRule(a, I)) return false;
     for (uint32_t r : posBodyOccurrences(a))
         if (!posBodyAtomBecameTrue(r, true, I)) return false;
+    return true;
+}
+
+// The literals of atom a with the given sign became false: the rules, constraints and weak
+// constraints in whose bodies they occur are satisfied.
+bool MODEL_GENERATOR::literalsBecameFalse(uint32_t a, bool positive, GINTERPRET &I) {
+    for (uint32_t r : positive ? posBodyOccurrences(a) : negBodyOccurrences(a))
+        if (!Propagate_RuleBecomesSatisfiedByBody(r, I)) return false;
+    for (uint32_t c : positive ? posConstraintOccurrences(a) : negConstraintOccurrences(a))
+        satisfyConstraint(c);
+    for (uint32_t c : positive ? posWeakOccurrences(a) : negWeakOccurrences(a)) satisfyConstraint(c);
+    return true;
+}
+
+// The literals of atom a with the given sign became true: each constraint and weak
+// constraint that holds one loses an undefined literal.
+bool MODEL_GENERATOR::constraintLiteralsBecameTrue(uint32_t a, bool positive, GINTERPRET &I) {
+    CC field = positive ? CC::undefinedPos : CC::undefinedNeg;
+    for (uint32_t c : positive ? posConstraintOccurrences(a) : negConstraintOccurrences(a))
+        if (!constraintLostUndefined(c, field, I)) return false;
+    for (uint32_t c : positive ? posWeakOccurrences(a) : negWeakOccurrences(a))
+        if (!weakConstraintLostUndefined(c, field, I)) return false;
     return true;
 }
 

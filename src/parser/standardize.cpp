@@ -148,8 +148,9 @@ void standardizeBody(CONJUNCTION &body) {
 }
 
 // Variables are numbered by their first appearance in the name, so that renaming them
-// does not change it: #count{X : p(X,Y), q(Y)} and #count{A : p(A,B), q(B)} both give
-// "aux#_0~p_0_1~q_1|..." (with the predicates' indices for p and q).
+// does not change it: with p and q at predicate indices 10 and 11, the set of
+// #count{X : p(X,Y), q(Y)} and that of #count{A : p(A,B), q(B)}, each for arity 2, both
+// give "aux#_0~10_0_1~11_1|2".
 std::string createAuxAtomName(const AGGREGATEATOM &aggregate, const CONJUNCTION &conjunction,
                               unsigned arity) {
     std::string name = "aux#";
