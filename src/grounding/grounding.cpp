@@ -68,14 +68,15 @@ void fitVariables(S &statement) {
     used.erase(std::unique(used.begin(), used.end()), used.end());
     if (used.size() > kMaxVariables) {
         std::cout.flush();
-        std::cerr << "Too many variables (" << used.size() << ", at most " << kMaxVariables << " are supported) in "
-                  << statement << '\n';
+        std::cerr << "Too many variables (" << used.size() << ", at most " << kMaxVariables
+                  << " are supported) in " << statement << '\n';
         SafeExit(1);
     }
     if (used.empty() || used.back() < kMaxVariables) return;
     visitTerms(statement, [&](TERM &t) {
         if (t.isVar())
-            t = TERM::of(TERM::VARIABLE, std::lower_bound(used.begin(), used.end(), t.getIndex()) - used.begin());
+            t = TERM::of(TERM::VARIABLE,
+                         std::lower_bound(used.begin(), used.end(), t.getIndex()) - used.begin());
     });
 }
 
@@ -258,7 +259,7 @@ void GROUNDING::searchPass(const OrderedBody &body, const INTERPRET *in, F &inst
 
 bool GROUNDING::negativeLiteralIsFalse(const ATOM &atom, const INTERPRET *in) {
     unsigned p = atom.getIndex();
-    std::span<const TERM> params = ground(atom);
+    std::span<const TERM> params = groundParams(atom);
     if (atom.getType() == PREDICATE_NAMES::TYPE_EDB) return EDB.contains(p, params);
     return I.positive.contains(p, params) || (in && in->positive.contains(p, params));
 }
@@ -285,7 +286,7 @@ void GROUNDING::AddToGroundIDB(const RULE &rule, ITERATION &iteration) {
 bool GROUNDING::trueHead(const DISJUNCTION &head, const ITERATION &iteration) {
     for (const ATOM &atom : head) {
         unsigned p = atom.getIndex();
-        std::span<const TERM> params = ground(atom);
+        std::span<const TERM> params = groundParams(atom);
         if (I.positive.contains(p, params) || iteration.in->positive.contains(p, params) ||
             iteration.out->positive.contains(p, params))
             return true;
@@ -295,7 +296,7 @@ bool GROUNDING::trueHead(const DISJUNCTION &head, const ITERATION &iteration) {
 
 // True when every head atom has the same instance, as p(X) v p(Y) for X = Y.
 bool GROUNDING::headCollapses(const DISJUNCTION &head) {
-    std::span<const TERM> first = ground(head.front());
+    std::span<const TERM> first = groundParams(head.front());
     for (size_t i = 1; i < head.size(); ++i) {
         const ATOM &atom = head[i];
         if (atom.getIndex() != head.front().getIndex() ||
@@ -306,7 +307,7 @@ bool GROUNDING::headCollapses(const DISJUNCTION &head) {
 }
 
 void GROUNDING::deriveCertain(const ATOM &atom, ITERATION &iteration) {
-    ATOM derived(atom.getIndex(), ground(atom));
+    ATOM derived(atom.getIndex(), groundParams(atom));
     bool wasUndefined = iteration.out->undefined.erase(derived);
     iteration.out->positive.add(std::move(derived));
     if (wasUndefined) return;
@@ -318,7 +319,7 @@ void GROUNDING::storeGroundRule(const DISJUNCTION &head, ITERATION &iteration) {
     std::unique_ptr<GCONJUNCTION> body = groundBody();
     GDISJUNCTION groundHead;
     for (const ATOM &atom : head) {
-        GATOM g(atom.getIndex(), ground(atom));
+        GATOM g(atom.getIndex(), groundParams(atom));
         if (std::find(groundHead.begin(), groundHead.end(), g) == groundHead.end()) groundHead.push_back(g);
     }
     for (GATOM g : groundHead) {
@@ -346,7 +347,7 @@ void GROUNDING::fillGConjunction(const CONJUNCTION &body, const INTERPRET *in) {
         const ATOM &atom = literal.getAtom();
         if (atom.getType() != PREDICATE_NAMES::TYPE_IDB) continue;
         unsigned p = atom.getIndex();
-        std::span<const TERM> params = ground(atom);
+        std::span<const TERM> params = groundParams(atom);
         if (!literal.isNegative()) {
             if (I.positive.contains(p, params) || (in && in->positive.contains(p, params))) continue;
         } else if (done[p]) {
@@ -354,7 +355,8 @@ void GROUNDING::fillGConjunction(const CONJUNCTION &body, const INTERPRET *in) {
             if (!I.undefined.contains(p, params) && !(in && in->undefined.contains(p, params))) continue;
         }
         GLITERAL g(GATOM(p, params), literal.isNegative());
-        if (std::find(groundBody_.begin(), groundBody_.end(), g) == groundBody_.end()) groundBody_.push_back(g);
+        if (std::find(groundBody_.begin(), groundBody_.end(), g) == groundBody_.end())
+            groundBody_.push_back(g);
     }
 }
 
@@ -366,7 +368,7 @@ std::unique_ptr<GCONJUNCTION> GROUNDING::groundBody() const {
     return body;
 }
 
-void GROUNDING::UpdateI(INTERPRET &delta, std::vector<unsigned> &counts) {
+void GROUNDING::UpdateI(const INTERPRET &delta, std::vector<unsigned> &counts) {
     auto counted = [&](const ATOM &atom) {
         ++size[atom.getIndex()];
         counts[atom.getIndex()] = 0;
@@ -432,7 +434,9 @@ bool GROUNDING::ignoreConstraint(const CONSTRAINT &constraint) const {
         const ATOM &q = l->getAtom();
         if (graph.componentOf(DEPGRAPH<ATOM>::nodeOf(q)) == DEPGRAPH<ATOM>::NONE) return true;
         if (!std::ranges::equal(q.getParams(), p.getParams())) return false;
-        auto samePredicate = [&](const LITERAL &before) { return before.getAtom().getIndex() == q.getIndex(); };
+        auto samePredicate = [&](const LITERAL &before) {
+            return before.getAtom().getIndex() == q.getIndex();
+        };
         if (std::any_of(constraint.pos_begin(), l, samePredicate)) return false;
         if (findSingleDefinition(q.getIndex()) != definition) return false;
         others = true;

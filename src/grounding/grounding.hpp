@@ -10,6 +10,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <vector>
 
 #include "grounding/interpret.hpp"
@@ -55,7 +57,10 @@ class GROUNDING {
     template <class F>
     void searchPass(const OrderedBody &body, const INTERPRET *in, F &instance);
     bool negativeLiteralIsFalse(const ATOM &atom, const INTERPRET *in);
-    std::span<const TERM> ground(const ATOM &atom) { return instantiateParams(atom, substitution, buffer_); }
+    // The atom's arguments under the substitution, valid until the next call.
+    std::span<const TERM> groundParams(const ATOM &atom) {
+        return instantiateParams(atom, substitution, buffer_);
+    }
 
     void AddToGroundIDB(const RULE &rule, ITERATION &iteration);
     bool trueHead(const DISJUNCTION &head, const ITERATION &iteration);
@@ -64,7 +69,7 @@ class GROUNDING {
     void storeGroundRule(const DISJUNCTION &head, ITERATION &iteration);
     void fillGConjunction(const CONJUNCTION &body, const INTERPRET *in);
     std::unique_ptr<GCONJUNCTION> groundBody() const;
-    void UpdateI(INTERPRET &delta, std::vector<unsigned> &counts);
+    void UpdateI(const INTERPRET &delta, std::vector<unsigned> &counts);
     void SimplifyGroundIDB();
 
     bool ignoreConstraint(const CONSTRAINT &constraint) const;
@@ -89,8 +94,8 @@ class GROUNDING {
     STATUS status = RUNNING;
 
     // Scratch space of the body search, kept so that matching allocates nothing.
-    std::vector<cell> stack_;         // one cell per matched positive literal
-    std::vector<TERM> buffer_;        // instantiated arguments of one atom
-    std::vector<TERM> otherBuffer_;   // the same, for comparing two atoms
+    std::vector<cell> stack_;           // one cell per matched positive literal
+    std::vector<TERM> buffer_;          // instantiated arguments of one atom
+    std::vector<TERM> otherBuffer_;     // the same, for comparing two atoms
     std::vector<GLITERAL> groundBody_;  // open literals of the instance, in body order
 };

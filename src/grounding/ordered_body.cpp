@@ -69,6 +69,8 @@ OrderedBody::OrderedBody(const CONJUNCTION &body, const PREDICATE_COUNTS &counts
         }
     }
     placeLiterals();
+    // Body order is kept at every level; only the built-ins move. Levels 1 and 2 differ
+    // once the selectivity-based reordering of level 2 exists.
     if (finished_ || !hasBuiltin) return;
     if (OptionGroundingReorder == 0) reorderBuiltins(false);
     if (!noGround_) reorderBuiltins(true);
@@ -110,6 +112,7 @@ void OrderedBody::placeLiterals() {
         if (body_[i].isNegative()) order_.push_back(i);
 }
 
+// The order does not depend on which literal reads the delta, so only ranges change.
 void OrderedBody::Reorder() {
     assert(canReorder());
     unsigned old = static_cast<unsigned>(deltaLiteral_);

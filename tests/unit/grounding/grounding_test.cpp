@@ -82,8 +82,8 @@ TEST_F(Grounding, CollapsedDisjunctiveHeadIsAFact) {
 
 TEST_F(Grounding, OpenLiteralsStayInTheGroundRule) {
     EXPECT_TRUE(ground("on(1). on(2). oa(X) v ob(X) :- on(X). oc(X) :- oa(X), on(X), not ob(X)."));
-    EXPECT_EQ(statements(GroundIDB),
-              (Lines{"oa(1) v ob(1).", "oa(2) v ob(2).", "oc(1) :- oa(1), not ob(1).", "oc(2) :- oa(2), not ob(2)."}));
+    EXPECT_EQ(statements(GroundIDB), (Lines{"oa(1) v ob(1).", "oa(2) v ob(2).", "oc(1) :- oa(1), not ob(1).",
+                                            "oc(2) :- oa(2), not ob(2)."}));
     EXPECT_EQ(atoms(I.undefined), "oa(1) oa(2) ob(1) ob(2) oc(1) oc(2) ");
 }
 
@@ -116,7 +116,8 @@ TEST_F(Grounding, SemiNaiveJoinsEveryPairOnce) {
 }
 
 TEST_F(Grounding, TransitiveClosureSameFixpointWithAndWithoutSemiNaive) {
-    const char *program = "ue(1,2). ue(2,3). ue(3,4). ue(5,5). ut(X,Y) :- ue(X,Y). ut(X,Z) :- ut(X,Y), ut(Y,Z).";
+    const char *program =
+        "ue(1,2). ue(2,3). ue(3,4). ue(5,5). ut(X,Y) :- ue(X,Y). ut(X,Z) :- ut(X,Y), ut(Y,Z).";
     EXPECT_TRUE(ground(program));
     std::string semiNaive = atoms(I.positive);
     EXPECT_EQ(semiNaive, "ut(1,2) ut(1,3) ut(1,4) ut(2,3) ut(2,4) ut(3,4) ut(5,5) ");
@@ -156,8 +157,9 @@ TEST_F(Grounding, ConstraintThatMinimalityDecidesIsIgnored) {
 }
 
 TEST_F(Grounding, WeakConstraints) {
-    EXPECT_TRUE(ground("wn(0). wn(2). wn(3). wa(X) v wb(X) :- wn(X). "
-                       ":~ wa(X), wn(X). [X:1] :~ wn(X). [1:2] :~ wb(X). [0:3]"));
+    EXPECT_TRUE(
+        ground("wn(0). wn(2). wn(3). wa(X) v wb(X) :- wn(X). "
+               ":~ wa(X), wn(X). [X:1] :~ wn(X). [1:2] :~ wb(X). [0:3]"));
     EXPECT_EQ(statements(GroundWConstraints), (Lines{":~ wa(2). [2:1]", ":~ wa(3). [3:1]"}));
     EXPECT_EQ(statements(ViolatedWConstraints), (Lines{":~ . [1:2]", ":~ . [1:2]", ":~ . [1:2]"}));
     EXPECT_EQ(MaxWeakConstraintLevel, 2u);
