@@ -2,16 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "test_text.hpp"
+
 #include <sstream>
 
 namespace {
-
-template <class T>
-std::string text(const T &value) {
-    std::ostringstream out;
-    out << value;
-    return out.str();
-}
 
 COST cost(std::vector<unsigned> values) {
     COST c(static_cast<unsigned>(values.size()));

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "test_text.hpp"
+
 #include <map>
 #include <memory>
 #include <sstream>
@@ -54,13 +56,6 @@ class GroundProgram {
     std::vector<GWEAKCONSTRAINT> weakConstraints;
 
   private:
-    static std::vector<std::string_view> split(std::string_view text, std::string_view separator) {
-        std::vector<std::string_view> parts;
-        for (size_t at; (at = text.find(separator)) != text.npos; text.remove_prefix(at + separator.size()))
-            parts.push_back(text.substr(0, at));
-        parts.push_back(text);
-        return parts;
-    }
     GCONJUNCTION body(std::string_view text) {
         GCONJUNCTION conjunction;
         for (std::string_view l : split(text, ", ")) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "test_text.hpp"
+
 #include <sstream>
 
 #include "driver/dl.hpp"
@@ -7,13 +9,6 @@
 #include "program/rule.hpp"
 
 namespace {
-
-template <class T>
-std::string text(const T &value) {
-    std::ostringstream out;
-    out << value;
-    return out.str();
-}
 
 std::vector<TERM> args(std::initializer_list<const char *> names) {
     std::vector<TERM> v;

@@ -1,17 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "test_text.hpp"
+
 #include <sstream>
 
 #include "program/rule.hpp"
 
 namespace {
-
-template <class T>
-std::string text(const T &value) {
-    std::ostringstream out;
-    out << value;
-    return out.str();
-}
 
 LITERAL lit(const char *name, bool negative = false) {
     return LITERAL(ATOM(name, nullptr, PREDICATE_NAMES::TYPE_UNDEF), negative);

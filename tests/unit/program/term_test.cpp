@@ -1,17 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "test_text.hpp"
+
 #include <sstream>
 
 #include "program/term.hpp"
 
 namespace {
-
-template <class T>
-std::string text(const T &value) {
-    std::ostringstream out;
-    out << value;
-    return out.str();
-}
 
 TEST(NamesTable, IndicesAreDenseInOrderOfFirstInsertion) {
     NAMESTABLE table;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "test_text.hpp"
+
 #include <cctype>
 #include <map>
 #include <sstream>
@@ -57,13 +59,6 @@ class TextProgram {
     std::vector<CONSTRAINT> constraints;
 
   private:
-    static std::vector<std::string_view> split(std::string_view text, std::string_view separator) {
-        std::vector<std::string_view> parts;
-        for (size_t at; (at = text.find(separator)) != text.npos; text.remove_prefix(at + separator.size()))
-            parts.push_back(text.substr(0, at));
-        parts.push_back(text);
-        return parts;
-    }
     ATOM count(std::string_view setAtom) {
         CONJUNCTION set;
         set.add(LITERAL(atom(setAtom)));
@@ -84,13 +79,6 @@ class TextProgram {
     std::string prefix_;
     std::map<std::string_view, unsigned> variables_;
 };
-
-template <class T>
-std::string text(const T &value) {
-    std::ostringstream out;
-    out << value;
-    return out.str();
-}
 
 // The components in order, each as "{member,member}", members by predicate name.
 std::string order(const DEPGRAPH<ATOM> &graph, const TextProgram &program) {
