@@ -15,6 +15,7 @@
 #include "generate/ginterpret.hpp"
 #include "grounding/grounding.hpp"
 #include "grounding/interpret.hpp"
+#include "rewrite/depgraph.hpp"
 #include "parser/parser.hpp"
 #include "program/atom.hpp"
 #include "program/containers.hpp"
@@ -772,7 +773,22 @@ void printGroundRequests(const RunSettings &run) {
     if (run.printRequests & PRINT_GWCONSTRAINTS) printStatements(GroundWConstraints);
     if (run.printRequests & PRINT_INTERPRET) std::cout << I << '\n';
 }
-void setUpCosts() {}
+// The cost bound of -costbound= and the cost of the weak constraints that grounding found
+// violated, both per level; a violation already above the bound leaves no answer set.
+struct Costs {
+    COST bound, violation;
+};
+
+Costs setUpCosts(const RunSettings &run) {
+    Costs costs{COST(MaxWeakConstraintLevel, COST::UNBOUNDED), COST(MaxWeakConstraintLevel)};
+    for (unsigned i = 0; i < std::min<size_t>(run.costBound.size(), MaxWeakConstraintLevel); ++i)
+        if (run.costBound[i] != COST::UNBOUNDED) costs.bound.values[i] = run.costBound[i] * 1000;
+    for (const GWEAKCONSTRAINT &wc : ViolatedWConstraints) {
+        costs.violation.add(wc.getLevel().getInt(), wc.getWeight().getInt());
+        if (costs.violation > costs.bound) SafeExit(1);
+    }
+    return costs;
+}
 
 // From here on a ground atom is an index: the table must not grow.
 void freezeGroundAtoms() {
@@ -843,7 +859,43 @@ void answerWithoutSearch() {
     std::cout << '\n';
     if (weak) printCost(violatedCost());
 }
-void searchAnswerSets() {}
+// The program is head-cycle-free when every component of its rules is; only worth finding
+// out when the ground program is large against the rules.
+bool programIsHCF() {
+    if (GroundIDB.size() <= 3 * IDB.size()) return false;
+    return DEPGRAPH<ATOM>(IDB, {}, DEPGRAPH_PREDICATE_LEVEL).isHCF();
+}
+
+// The look-ahead criteria: defaults where none were given, one combination per criterion.
+void prepareHeuristics() {
+    if (HeuristicSequence.empty()) ParseHeuristicSpecification(heuristicSequenceDefault, 0, HeuristicSequence);
+    if (OptionHeuristicsConsiderComplementaryPT) {
+        if (HeuristicCombinationSequence.empty())
+            HeuristicCombinationSequence.assign(HeuristicSequence.size(), OptionHeuristicsCombineComplementaryPT);
+        else if (HeuristicCombinationSequence.size() != HeuristicSequence.size()) {
+            std::cerr << "Length of --heuristic does not match length of --combineheuristic.\n";
+            SafeExit(1);
+        }
+    }
+    if (HeuristicSequenceChecker.empty())
+        ParseHeuristicSpecification(heuristicSequenceCheckerDefault, 0, HeuristicSequenceChecker);
+}
+
+void searchAnswerSets(const RunSettings &run, const Costs &costs) {
+    bool hcf = programIsHCF();
+    unsigned models = run.models;  // the generator counts down what is left to find
+    if (OptionVerbosity) std::cout << '\n';
+    prepareHeuristics();
+    unsigned flags = (OptionComputeGUS ? MODEL_GENERATOR::FLAG_COMPUTE_GUS : 0) |
+                     (hcf ? MODEL_GENERATOR::FLAG_HEAD_CYCLE_FREE : 0) |
+                     (run.specialModelChecker ? 0 : MODEL_GENERATOR::FLAG_CHECK_STABILITY);
+    MODEL_GENERATOR generator(GroundIDB, GroundConstraints, GroundWConstraints, Query.get(), &EDB, &I, models,
+                              &costs.bound, flags, answerCallback, nullptr, false, &costs.violation,
+                              !GroundWConstraints.empty() || !ViolatedWConstraints.empty(), !WConstraints.empty(),
+                              OptionTraceComputationWC, OptionCostBound, MaxWeakConstraintLevel, 0,
+                              HeuristicSequence, HeuristicCombinationSequence);
+    if (run.detConsOnly) generator.detcons(std::cout, printModel);
+}
 
 [[noreturn]] void runSequence(const RunSettings &run) {
     checkOptionConflicts(run);
@@ -865,7 +917,7 @@ void searchAnswerSets() {}
     printProgramRequests(run);
     bool consistent = groundProgram(run);
     printGroundRequests(run);
-    setUpCosts();
+    Costs costs = setUpCosts(run);
     freezeGroundAtoms();
     printInstantiation(run);
     stopAfterGrounding(run, consistent);
@@ -874,7 +926,7 @@ void searchAnswerSets() {}
     if (GroundIDB.empty())
         answerWithoutSearch();
     else
-        searchAnswerSets();
+        searchAnswerSets(run, costs);
     SafeExit(0);
 }
 
