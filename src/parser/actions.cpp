@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "database/odbc.hpp"
 #include "driver/dl.hpp"
 #include "parser/parser.hpp"
 #include "parser/standardize.hpp"
@@ -341,6 +342,8 @@ void fileImport(char *source, char *user, char *password, char *query, char *pre
         parserError("password string must be enclosed by double quotes");
     else if (!unquote(query))
         parserError("select string must be enclosed by double quotes");
+    else
+        odbcAddImport(source, user, password, query, predicate, types);
 }
 
 void fileExport(char *source, char *user, char *password, char *predicate, char *table, char *condition) {
@@ -351,4 +354,6 @@ void fileExport(char *source, char *user, char *password, char *predicate, char 
         parserError("password string must be enclosed by double quotes");
     else if (*condition && !unquote(condition))
         parserError("delete condition must be enclosed oby double quotes");
+    else
+        ODBC_Exports.push_back(ODBC_EXPORT{source, user, password, table, predicate, condition});
 }
