@@ -182,16 +182,28 @@ bool DatalogCallback(MODEL_GENERATOR *generator, const INTERPRET *facts, const G
     return true;
 }
 
+namespace {
+
+// One answer set decides a ground query: a witness under brave reasoning, a counterexample
+// under cautious reasoning. Returns false to stop the search.
+bool decideGroundQuery(MODEL_GENERATOR *generator, const INTERPRET *facts, const GINTERPRET *model,
+                       const char *verdict) {
+    print_list(std::cout, *Query, ", ");
+    std::cout << verdict;
+    printModel(std::cout, facts, model);
+    std::cout << '\n';
+    QueryAnswered = true;
+    countAnswerSet(generator);
+    return false;
+}
+
+}  // namespace
+
 bool BraveCallback(MODEL_GENERATOR *generator, const INTERPRET *facts, const GINTERPRET *model) {
     if (IsQueryGround) {
-        print_list(std::cout, *Query, ", ");
-        std::cout << " is bravely true, evidenced by ";
-        printModel(std::cout, facts, model);
-        std::cout << '\n';
+        decideGroundQuery(generator, facts, model, " is bravely true, evidenced by ");
         if (!OptionSilent) std::cout << '\n';
-        QueryAnswered = true;
-        countAnswerSet(generator);
-        return false;  // one witness decides the query
+        return false;
     }
     if (!generator || generator->computedModels == 1) QueryI = std::make_unique<GINTERPRET>(0, FALSE);
     // Only "#query" atoms are ever read back from QueryI.
@@ -202,15 +214,7 @@ bool BraveCallback(MODEL_GENERATOR *generator, const INTERPRET *facts, const GIN
 }
 
 bool CautiousCallback(MODEL_GENERATOR *generator, const INTERPRET *facts, const GINTERPRET *model) {
-    if (IsQueryGround) {
-        print_list(std::cout, *Query, ", ");
-        std::cout << " is cautiously false, evidenced by ";
-        printModel(std::cout, facts, model);
-        std::cout << '\n';
-        QueryAnswered = true;
-        countAnswerSet(generator);
-        return false;  // one counterexample decides the query
-    }
+    if (IsQueryGround) return decideGroundQuery(generator, facts, model, " is cautiously false, evidenced by ");
     if (!generator) {
         QueryI = std::make_unique<GINTERPRET>(0, FALSE);  // only the facts answer the query
         return true;
