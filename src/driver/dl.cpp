@@ -826,7 +826,23 @@ void runAfterGroundingHook() {
     if (CallbackAfterGrounding) CallbackAfterGrounding();
 }
 
-void printDependencyGraphs() {}
+template <class GRAPH>
+void printGraph(const char *kind, const char *negations, const GRAPH &graph) {
+    std::cout << kind << negations << " negations and disjunctions:\n\n";
+    graph.debug(std::cout);
+    std::cout << "\n\n";
+}
+
+// --depgraph: the graphs of the program and of its instantiation, then the run ends.
+void printDependencyGraphs(const RunSettings &run) {
+    if (!run.printDepGraphs) return;
+    std::cout << "The nonground DG without negation and disjunction uses Tarvel's ordering.\n";
+    printGraph("DG ", "with", DEPGRAPH<ATOM>(IDB, {}, DEPGRAPH_ALL_EDGES | DEPGRAPH_PREDICATE_LEVEL));
+    printGraph("DG ", "without", DEPGRAPH<ATOM>(IDB, {}, DEPGRAPH_SPECIAL_ORDERING | DEPGRAPH_PREDICATE_LEVEL));
+    printGraph("GDG ", "with", DEPGRAPH<GATOM>(GroundIDB, GroundConstraints, DEPGRAPH_ALL_EDGES));
+    printGraph("GDG ", "without", DEPGRAPH<GATOM>(GroundIDB, GroundConstraints, 0));
+    ExitImmediately(0);
+}
 // The weak constraints that grounding found violated, added up per level.
 COST violatedCost() {
     COST cost(MaxWeakConstraintLevel);
@@ -922,7 +938,7 @@ void searchAnswerSets(const RunSettings &run, const Costs &costs) {
     printInstantiation(run);
     stopAfterGrounding(run, consistent);
     runAfterGroundingHook();
-    printDependencyGraphs();
+    printDependencyGraphs(run);
     if (GroundIDB.empty())
         answerWithoutSearch();
     else
