@@ -12,7 +12,6 @@
 
 #include "driver/output.hpp"
 #include "generate/generate.hpp"
-#include "generate/ginterpret.hpp"
 #include "grounding/grounding.hpp"
 #include "grounding/interpret.hpp"
 #include "rewrite/depgraph.hpp"
@@ -843,13 +842,6 @@ void printDependencyGraphs(const RunSettings &run) {
     printGraph("GDG ", "without", DEPGRAPH<GATOM>(GroundIDB, GroundConstraints, 0));
     ExitImmediately(0);
 }
-// The weak constraints that grounding found violated, added up per level.
-COST violatedCost() {
-    COST cost(MaxWeakConstraintLevel);
-    for (const GWEAKCONSTRAINT &wc : ViolatedWConstraints) cost.add(wc.getLevel().getInt(), wc.getWeight().getInt());
-    return cost;
-}
-
 void printCost(const COST &cost) {
     std::cout << "Cost ([Weight:Level]): ";
     if (ViolatedWConstraints.empty())
@@ -861,7 +853,7 @@ void printCost(const COST &cost) {
 
 // Grounding decided everything: the one answer set is I, unless a constraint without
 // positive literals is left over, which no answer set can satisfy.
-void answerWithoutSearch() {
+void answerWithoutSearch(const Costs &costs) {
     for (const GCONSTRAINT &constraint : GroundConstraints)
         if (!constraint.hasPositive()) SafeExit(0);
     if (OptionVerbosity) std::cout << '\n';
@@ -873,7 +865,7 @@ void answerWithoutSearch() {
     if (weak) std::cout << "Best model: ";
     printModel(std::cout, &I, nullptr);
     std::cout << '\n';
-    if (weak) printCost(violatedCost());
+    if (weak) printCost(costs.violation);
 }
 // The program is head-cycle-free when every component of its rules is; only worth finding
 // out when the ground program is large against the rules.
@@ -902,9 +894,9 @@ void searchAnswerSets(const RunSettings &run, const Costs &costs) {
     unsigned models = run.models;  // the generator counts down what is left to find
     if (OptionVerbosity) std::cout << '\n';
     prepareHeuristics();
-    unsigned flags = (OptionComputeGUS ? MODEL_GENERATOR::FLAG_COMPUTE_GUS : 0) |
-                     (hcf ? MODEL_GENERATOR::FLAG_HEAD_CYCLE_FREE : 0) |
-                     (run.specialModelChecker ? 0 : MODEL_GENERATOR::FLAG_CHECK_STABILITY);
+    unsigned flags = (OptionComputeGUS ? MODEL_GENERATOR::FLAG_COMPUTE_GUS : 0u) |
+                     (hcf ? MODEL_GENERATOR::FLAG_HEAD_CYCLE_FREE : 0u) |
+                     (run.specialModelChecker ? 0u : MODEL_GENERATOR::FLAG_CHECK_STABILITY);
     MODEL_GENERATOR generator(GroundIDB, GroundConstraints, GroundWConstraints, Query.get(), &EDB, &I, models,
                               &costs.bound, flags, answerCallback, nullptr, false, &costs.violation,
                               !GroundWConstraints.empty() || !ViolatedWConstraints.empty(), !WConstraints.empty(),
@@ -940,7 +932,7 @@ void searchAnswerSets(const RunSettings &run, const Costs &costs) {
     runAfterGroundingHook();
     printDependencyGraphs(run);
     if (GroundIDB.empty())
-        answerWithoutSearch();
+        answerWithoutSearch(costs);
     else
         searchAnswerSets(run, costs);
     SafeExit(0);

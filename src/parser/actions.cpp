@@ -334,13 +334,27 @@ char *checkTypeSpec(char *keyword, char *types) {
     return types;
 }
 
+namespace {
+
+// A database login must be written in double quotes; the quotes are removed.
+bool credentialsQuoted(char *user, char *password) {
+    if (!unquote(user)) {
+        parserError("user string must be enclosed by double quotes");
+        return false;
+    }
+    if (!unquote(password)) {
+        parserError("password string must be enclosed by double quotes");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 void fileImport(char *source, char *user, char *password, char *query, char *predicate, char *types) {
     TEXT texts[] = {TEXT(source), TEXT(user), TEXT(password), TEXT(query), TEXT(predicate), TEXT(types)};
-    if (!unquote(user))
-        parserError("user string must be enclosed by double quotes");
-    else if (!unquote(password))
-        parserError("password string must be enclosed by double quotes");
-    else if (!unquote(query))
+    if (!credentialsQuoted(user, password)) return;
+    if (!unquote(query))
         parserError("select string must be enclosed by double quotes");
     else
         odbcAddImport(source, user, password, query, predicate, types);
@@ -348,11 +362,8 @@ void fileImport(char *source, char *user, char *password, char *query, char *pre
 
 void fileExport(char *source, char *user, char *password, char *predicate, char *table, char *condition) {
     TEXT texts[] = {TEXT(source), TEXT(user), TEXT(password), TEXT(predicate), TEXT(table), TEXT(condition)};
-    if (!unquote(user))
-        parserError("user string must be enclosed by double quotes");
-    else if (!unquote(password))
-        parserError("password string must be enclosed by double quotes");
-    else if (*condition && !unquote(condition))
+    if (!credentialsQuoted(user, password)) return;
+    if (*condition && !unquote(condition))
         parserError("delete condition must be enclosed oby double quotes");
     else
         ODBC_Exports.push_back(ODBC_EXPORT{source, user, password, table, predicate, condition});
