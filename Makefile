@@ -3,7 +3,7 @@ BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 JOBS ?= 2
 
-.PHONY: all setup build build-sanitize demo test unit-test sanitize-test clean
+.PHONY: all setup build build-sanitize demo test unit-test sanitize-test soak clean
 
 all: build
 
@@ -20,6 +20,7 @@ build-sanitize: setup
 
 demo: build
 	./$(BUILD)/kesp examples/reachability.lp
+	./$(BUILD)/kesp -n=1 -filter=col examples/colouring.lp
 
 unit-test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
@@ -28,6 +29,12 @@ sanitize-test: build-sanitize
 	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j$(JOBS)
 
 test: unit-test sanitize-test
+
+# Differential testing against clingo for as long as asked: make soak SOAK_COUNT=10000 SOAK_SEED=7
+SOAK_COUNT ?= 10000
+SOAK_SEED ?= 1
+soak: build
+	python3 tests/diff/difftest.py --kesp $(BUILD)/kesp --seed $(SOAK_SEED) --count $(SOAK_COUNT)
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD)

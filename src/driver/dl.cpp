@@ -11,6 +11,8 @@
 #include <string_view>
 
 #include "driver/output.hpp"
+#include "driver/stats.hpp"
+#include "frontends/inheritance.hpp"
 #include "generate/generate.hpp"
 #include "grounding/grounding.hpp"
 #include "grounding/interpret.hpp"
@@ -676,10 +678,17 @@ void checkOptionConflicts(const RunSettings &run) {
     }
 }
 
-void startTimers() {}
+void startTimers() {
+    timer[TIMER_TOTAL].start();
+    timer[TIMER_PARSING].start();
+}
 
-// The built-in predicates take the first predicate indices.
-void setUpTables() { registerBuiltinPredicates(); }
+// The built-in predicates take the first predicate indices; the default object holds the
+// program outside object definitions.
+void setUpTables() {
+    registerBuiltinPredicates();
+    addDefaultObject();
+}
 
 void readInput(const RunSettings &run) {
     ParserStateInternal = false;
@@ -700,6 +709,7 @@ void abortOnParserErrors() {
 
 // Strict rules only make sense between objects.
 void checkObjects() {
+    ObjectsExist = ObjectIDs.size() > 1;
     if (!StrictRulesExist || ObjectsExist) return;
     std::cerr << "Error: Strict rules used without objects.\n";
     SafeExit(1);
@@ -733,7 +743,20 @@ void handleQuery() {
     if (!HandleQuery()) SafeExit(1);
 }
 
-void rewriteInheritance() {}
+// Parsing ends here: the object program becomes an ordinary one.
+void rewriteInheritance() {
+    if (ObjectsExist) InheritanceRewriting(ObjectIDs);
+    timer[TIMER_PARSING].stop();
+}
+
+// Runs one stage of the pipeline under its timer.
+template <class STAGE>
+void timed(DRIVER_TIMER stage, STAGE &&run) {
+    timer[stage].start();
+    run();
+    timer[stage].stop();
+}
+
 void importFromDatabases() {}
 void basicRewriting() {}
 void projectionRewriting() {}
@@ -760,7 +783,9 @@ void printProgramRequests(const RunSettings &run) {
 // Returns false when the grounding found the program inconsistent. The instantiator grounds
 // every program: the propositional and the database routes are not built yet.
 bool groundProgram(const RunSettings &run) {
+    timer[TIMER_DEPGRAPH].start();
     DEPGRAPH<ATOM> graph(IDB, {}, DEPGRAPH_SPECIAL_ORDERING | DEPGRAPH_PREDICATE_LEVEL);
+    timer[TIMER_DEPGRAPH].stop();
     GROUNDING grounding(graph, run.instantiateOnly);
     grounding.init();
     return grounding.Ground();
@@ -816,9 +841,13 @@ void printInstantiation(const RunSettings &run) {
     }
 }
 
-// Instantiate-only runs and inconsistent programs end before the search.
+// Instantiate-only runs and inconsistent programs end before the search, so the total
+// time ends here too.
 void stopAfterGrounding(const RunSettings &run, bool consistent) {
-    if (run.instantiateOnly || !consistent) SafeExit(0);
+    if (!run.instantiateOnly && consistent) return;
+    timer[TIMER_TOTAL].stop();
+    if (OptionStatsLevel) PrintFinalStatistics(nullptr);
+    SafeExit(0);
 }
 
 void runAfterGroundingHook() {
@@ -889,6 +918,27 @@ void prepareHeuristics() {
         ParseHeuristicSpecification(heuristicSequenceCheckerDefault, 0, HeuristicSequenceChecker);
 }
 
+// With weak constraints the first run finds the optimum; the answer sets of that cost are
+// then reported by the callback directly (one requested) or by a second run.
+void searchWithGenerator(MODEL_GENERATOR &generator, const RunSettings &run, const Costs &costs) {
+    generator.run();
+    if (generator.nonStrictPruning || !generator.bestModel) return;
+    generator.nonStrictPruning = true;
+    if (run.models != 1) {
+        generator.initialCost = costs.violation;
+        generator.run();
+        return;
+    }
+    generator.totalTimer.start();
+    bool timeFirst = generator.printedModels == 0;
+    if (timeFirst) generator.firstAnswerTimer.start();
+    generator.callbackTimer.start();
+    answerCallback(&generator, &I, generator.bestModel.get());
+    generator.callbackTimer.stop();
+    if (timeFirst) generator.firstAnswerTimer.stop();
+    generator.totalTimer.stop();
+}
+
 void searchAnswerSets(const RunSettings &run, const Costs &costs) {
     bool hcf = programIsHCF();
     unsigned models = run.models;  // the generator counts down what is left to find
@@ -898,11 +948,16 @@ void searchAnswerSets(const RunSettings &run, const Costs &costs) {
                      (hcf ? MODEL_GENERATOR::FLAG_HEAD_CYCLE_FREE : 0u) |
                      (run.specialModelChecker ? 0u : MODEL_GENERATOR::FLAG_CHECK_STABILITY);
     MODEL_GENERATOR generator(GroundIDB, GroundConstraints, GroundWConstraints, Query.get(), &EDB, &I, models,
-                              &costs.bound, flags, answerCallback, nullptr, false, &costs.violation,
+                              &costs.bound, flags, answerCallback, nullptr, AGGREGATEATOM::aggregateFunctionsCount > 0,
+                              &costs.violation,
                               !GroundWConstraints.empty() || !ViolatedWConstraints.empty(), !WConstraints.empty(),
-                              OptionTraceComputationWC, OptionCostBound, MaxWeakConstraintLevel, 0,
+                              OptionTraceComputationWC, OptionCostBound, MaxWeakConstraintLevel,
+                              AGGREGATEATOM::aggregateFunctionsCount,
                               HeuristicSequence, HeuristicCombinationSequence);
-    if (run.detConsOnly) generator.detcons(std::cout, printModel);
+    if (run.detConsOnly)
+        generator.detcons(std::cout, printModel);
+    else
+        searchWithGenerator(generator, run, costs);
 }
 
 [[noreturn]] void runSequence(const RunSettings &run) {
@@ -918,23 +973,28 @@ void searchAnswerSets(const RunSettings &run, const Costs &costs) {
     handleQuery();
     rewriteInheritance();
     importFromDatabases();
-    basicRewriting();
-    projectionRewriting();
-    subsumptionChecking();
+    timed(TIMER_BASIC_REWRITING, basicRewriting);
+    if (OptionRewrite) timed(TIMER_PROJECTION_REWRITING, projectionRewriting);
+    if (OptionSubsumptionChecking) timed(TIMER_SUBSUMPTION_CHECKING, subsumptionChecking);
     magicSets();
     printProgramRequests(run);
-    bool consistent = groundProgram(run);
+    bool consistent;
+    timed(TIMER_INSTANTIATION, [&] { consistent = groundProgram(run); });
     printGroundRequests(run);
     Costs costs = setUpCosts(run);
     freezeGroundAtoms();
+    if (OptionStatsLevel) PrintStatisticsAfterGrounding();
     printInstantiation(run);
     stopAfterGrounding(run, consistent);
     runAfterGroundingHook();
     printDependencyGraphs(run);
-    if (GroundIDB.empty())
+    timer[TIMER_TOTAL].stop();
+    if (GroundIDB.empty()) {
         answerWithoutSearch(costs);
-    else
+        if (OptionStatsLevel) PrintFinalStatistics(nullptr);
+    } else {
         searchAnswerSets(run, costs);
+    }
     SafeExit(0);
 }
 

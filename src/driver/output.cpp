@@ -43,7 +43,10 @@ class AtomWriter {
     void write(const ATOM &atom) {
         if (!printable_[atom.getIndex()]) return;
         if (!first_) out_ << ", ";
-        out_ << atom;
+        if (ObjectsExist)
+            atom.printWithoutObjectID(out_);
+        else
+            out_ << atom;
         first_ = false;
     }
 
@@ -132,7 +135,7 @@ namespace {
 // Counts a printed answer set and stops the search once -n= is reached.
 void countAnswerSet(MODEL_GENERATOR *generator) {
     if (!generator || !generator->nonStrictPruning) return;
-    ++generator->printedModels;
+    if (++generator->printedModels == 1) generator->firstAnswerTimer.stop();
     if (generator->maxModels && generator->printedModels == generator->maxModels) generator->backtrackSignal = 1;
 }
 

@@ -55,8 +55,10 @@ MODEL_GENERATOR::MODEL_GENERATOR(const std::vector<GRULE> &rules, const std::vec
     if (!(flags & (FLAG_COMPUTE_GUS | FLAG_CHECK_STABILITY)) && !OptionPartialChecksForwards &&
         !hasAggregates)
         return;
+    depgraphTimer.start();
     depgraph_ =
         std::make_unique<DEPGRAPH<GATOM>>(std::span<const GRULE>(rules), std::span<const GCONSTRAINT>(), 0);
+    depgraphTimer.stop();
     if (flags & FLAG_COMPUTE_GUS) {
         gusComponent_.assign(depgraph_->componentCount(), 0);
         for (unsigned c = 0; c < depgraph_->componentCount(); ++c)
@@ -71,7 +73,8 @@ bool MODEL_GENERATOR::init(GINTERPRET &I) {
     currentLevel = 0;
     assumedTrue.clear();
     assumedTrueList.clear();
-    return initialiseLinearDataStructures(I);
+    bool holds = initialiseLinearDataStructures(I);
+    return (!hasAggregates || initialiseAggregates(I)) && holds;
 }
 
 bool MODEL_GENERATOR::initialiseLinearDataStructures(GINTERPRET &I) {

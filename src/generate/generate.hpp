@@ -14,19 +14,87 @@
 #include "generate/ginterpret.hpp"
 #include "generate/groundprogram.hpp"
 #include "generate/trail.hpp"
+#include "check/check.hpp"
+#include "driver/timer.hpp"
 #include "grounding/interpret.hpp"
+#include "program/aggregate.hpp"
 #include "program/rule.hpp"
 #include "rewrite/depgraph.hpp"
 
 // What propagation did since the counters were last cleared, for the look-ahead heuristics.
+// 64 bits, as combining a literal's counters with its complement's multiplies them.
 struct HeuristicCounters {
     explicit HeuristicCounters(unsigned levels);
 
-    int mbtEliminated = 0, mbt2Eliminated = 0, mbt3Eliminated = 0;
-    int mbtIntroduced = 0, mbt2Introduced = 0, mbt3Introduced = 0;
-    int satisfiedCount = 0, pvcEliminated = 0, pvcIntroduced = 0, undefEliminated = 0;
+    int64_t mbtEliminated = 0, mbt2Eliminated = 0, mbt3Eliminated = 0;
+    int64_t mbtIntroduced = 0, mbt2Introduced = 0, mbt3Introduced = 0;
+    int64_t satisfiedCount = 0, pvcEliminated = 0, pvcIntroduced = 0, undefEliminated = 0;
     // Present exactly when there are weak-constraint levels.
     std::optional<COST> heurCost, elimWCCost;
+
+    // --- heuristics (heuristics.cpp) ---
+    // The ten numbers, in declaration order.
+    static constexpr int64_t HeuristicCounters::*NUMBERS[] = {
+        &HeuristicCounters::mbtEliminated,  &HeuristicCounters::mbt2Eliminated, &HeuristicCounters::mbt3Eliminated,
+        &HeuristicCounters::mbtIntroduced,  &HeuristicCounters::mbt2Introduced, &HeuristicCounters::mbt3Introduced,
+        &HeuristicCounters::satisfiedCount, &HeuristicCounters::pvcEliminated,  &HeuristicCounters::pvcIntroduced,
+        &HeuristicCounters::undefEliminated};
+    // Every number and cost entry to 0, keeping the cost vectors.
+    void clear();
+    // Field-wise sum, and every number and cost entry times factor; costs saturate at
+    // COST::UNBOUNDED.
+    HeuristicCounters operator+(const HeuristicCounters &other) const;
+    HeuristicCounters operator*(int factor) const;
+};
+
+std::ostream &operator<<(std::ostream &out, const HeuristicCounters &counters);
+
+// --- heuristics (heuristics.cpp) ---
+
+// A candidate PT in the cache of one search level: the literal, what its look-ahead did,
+// and, when complements are considered, what the look-ahead of its complement did.
+struct HeuristicItem {
+    HeuristicItem(unsigned levels, bool withComplement);
+
+    uint32_t atom = 0;
+    bool negative = false;  // the PT is "not atom"
+    HeuristicCounters counters;
+    std::optional<HeuristicCounters> complement;
+};
+
+std::ostream &operator<<(std::ostream &out, const HeuristicItem &item);
+
+// Orders look-ahead results by a sequence of criteria: the first criterion that tells two
+// results apart decides. With complements, a criterion sees each PT's counters combined with
+// its complement's, by the combination method at the criterion's position.
+class GreaterEqualHeuristic {
+  public:
+    GreaterEqualHeuristic(const std::vector<unsigned> &sequence, const std::vector<unsigned> &combination,
+                          unsigned levels);
+
+    // Positive when c1 is better than c2 by criterion index, negative when worse. An
+    // unknown index ends the run.
+    static int64_t compareByIndex(unsigned index, const HeuristicCounters &c1, const HeuristicCounters &c2);
+    // The same for two items, each combined with its complement by method.
+    int64_t compareByIndex(unsigned index, unsigned method, const HeuristicItem &item1,
+                           const HeuristicItem &item2);
+    // The first non-zero criterion of the sequence, or 0.
+    int64_t compare(const HeuristicCounters &c1, const HeuristicCounters &c2) const;
+    // Whether item1 is at least as good as item2.
+    bool operator()(const HeuristicItem &item1, const HeuristicItem &item2);
+
+    // x (a PT's number) and y (its complement's) combined by method.
+    static int64_t CombineHeuristics(unsigned method, int64_t x, int64_t y);
+    // x and y combined field-wise by method into out, whose cost vectors are reused.
+    void CombineHeuristics(unsigned method, const HeuristicCounters &x, const HeuristicCounters &y,
+                           HeuristicCounters &out) const;
+    void CombineHeuristics(unsigned method, const HeuristicItem &item, HeuristicCounters &out) const {
+        CombineHeuristics(method, item.counters, *item.complement, out);
+    }
+
+  private:
+    const std::vector<unsigned> &sequence_, &combination_;
+    HeuristicCounters combined1_, combined2_;  // scratch of compareByIndex
 };
 
 class MODEL_GENERATOR {
@@ -91,6 +159,13 @@ class MODEL_GENERATOR {
     // printModel, or "Inconsistency!", and releases the search state.
     void detcons(std::ostream &out, MODEL_PRINTER printModel);
 
+    // --- search (search.cpp) ---
+    // Computes the answer sets (at most maxModels when that is not 0), reporting each
+    // through the callbacks.
+    void run();
+    void printStatistics(std::ostream &out) const;
+    void printTimers(std::ostream &out) const;
+
     // --- read access ---
     const GROUND_PROGRAM &program() const { return program_; }
     const DEPGRAPH<GATOM> *depgraph() const { return depgraph_.get(); }
@@ -129,7 +204,129 @@ class MODEL_GENERATOR {
     GATOMSET assumedTrue;
     std::vector<uint32_t> assumedTrueList;
 
+    // Search statistics.
+    unsigned inconsistentChoices = 0, choicePoints = 0, internalChoicePoints = 0, candidates = 0,
+             modelChecks = 0, forwardChecks = 0, forwardChecksFailed = 0, backtrackChecks = 0,
+             quickBacktrackChecks = 0, lookaheads = 0, inconsistentLookaheads = 0, pruningLookaheads = 0;
+    int maxLevel = 0;
+    std::vector<unsigned> levelVisits;  // entry k: entries into level k+1 (statistics level 2)
+    // The callbacks stop firstAnswerTimer at the first printed answer set.
+    TIMER totalTimer, firstAnswerTimer, initialisationTimer, depgraphTimer, wellFoundedTimer, ptTimer,
+        callbackTimer, totalCheckTimer, partialCheckTimer, quickCheckTimer;
+
   private:
+    // --- search (search.cpp) ---
+    // A possibly-true literal: a head atom, or the atom of a negative body literal, of a rule.
+    struct PT {
+        uint32_t rule = 0, position = 0;
+        bool negative = false;
+        uint32_t atom(const GROUND_PROGRAM &program) const {
+            return (negative ? program.negBody(rule) : program.head(rule))[position];
+        }
+    };
+    void findModelsContaining(GINTERPRET &I);
+    bool partialCheckForwards(GINTERPRET &I);
+    // Whether I, reached again while a failed check unwinds the search, is still unstable.
+    bool stillUnstable(GINTERPRET &I);
+    bool quickCheck(const GINTERPRET &I);
+    void rememberCost(const GINTERPRET &I);
+    void assumePTLiteral(bool &consistentAtThisLevel, bool positiveChoice, uint32_t atom, bool negative,
+                         GINTERPRET &I);
+    bool assumeComplementaryPTLiteral(bool positiveChoice, uint32_t atom, bool negative, GINTERPRET &I);
+    void cutWithImprovedBestCost(GINTERPRET &I);
+    void foundModelCandidate(GINTERPRET &I);
+    bool acceptCandidate(GINTERPRET &I);
+    bool totalise(GINTERPRET &I);
+    bool checkModel(GINTERPRET &I, GATOMSET *unfoundedSet, bool *unfoundedSetValid);
+    void foundStableModel(GINTERPRET &I);
+    // Calls a callback, timed; a model callback that says stop ends the search.
+    bool callBack(CALLBACK callback, const GINTERPRET &model);
+    // The PT iterator without heuristics.
+    bool findPT(uint32_t r, PT &pt, const GINTERPRET &I) const;
+    bool nextPTInRule(PT &pt, const GINTERPRET &I) const;
+    bool findPTFrom(uint32_t first, PT &pt, const GINTERPRET &I, uint32_t end = ~0u) const;
+    bool stabilityCheckOn() const { return (flags & FLAG_CHECK_STABILITY) && !assumedTrueList.empty(); }
+    // Steps into the PT and afterwards asserts its complement at this level; false when the
+    // level is done.
+    bool branch(bool &consistentAtThisLevel, bool positiveChoice, uint32_t atom, bool negative, GINTERPRET &I);
+    void chooseInRuleOrder(GINTERPRET &I);
+    void chooseByHeuristics(GINTERPRET &I);
+
+    // --- heuristics (heuristics.cpp) ---
+    // The storage of the PT cache of one search level, kept for the next visit of the level:
+    // capacity + 1 item slots, and order, a permutation of the slots whose first count
+    // entries are the items held, best first; the others are free.
+    struct PT_CACHE {
+        PT_CACHE(unsigned capacity, unsigned levels, bool withComplement);
+        unsigned capacity, count = 0;
+        std::vector<HeuristicItem> slots;
+        std::vector<unsigned> order;
+    };
+    // The PT cache of one search level: candidates, their look-aheads, and the best few.
+    class HeuristicPT {
+      public:
+        HeuristicPT(MODEL_GENERATOR &generator, GINTERPRET &I);
+        // Computes the PTs of a fresh level; false on a contradiction.
+        bool init();
+        // One round of candidates and look-aheads; false on a contradiction.
+        bool createPTs();
+        // Look-ahead of one candidate and insertion into the cache; false on a contradiction.
+        bool HandlePT(uint32_t atom, bool negative, unsigned &found, unsigned &forced);
+        void insertIntoCache(uint32_t atom, bool negative, const HeuristicCounters &counters,
+                             const HeuristicCounters *complementCounters);
+        // Drops leading items that are no longer PTs.
+        void getFirstRealPT();
+        // Drops the first item and finds the next usable one; false on a contradiction.
+        bool next();
+        bool noPTLeft() const { return noPTLeft_; }
+        const HeuristicItem &first() const { return cache_.slots[cache_.order[0]]; }
+        unsigned size() const { return cache_.count; }
+        const HeuristicItem &operator[](unsigned i) const { return cache_.slots[cache_.order[i]]; }
+
+      private:
+        bool handleBinaryPartner(uint32_t atom, unsigned &found, unsigned &forced);
+        bool forceComplement(unsigned &forced);
+        void removeFirst();
+        MODEL_GENERATOR &g_;
+        GINTERPRET &I_;
+        PT_CACHE &cache_;
+        bool noPTLeft_ = false;
+    };
+    bool isPositivePT(uint32_t atom) const;
+    bool isNegativePT(uint32_t atom) const;
+    // Rules and constraints that the PT would leave with one undecided literal.
+    void initialiseBinaryClauseOccurrences(uint32_t atom, bool negative);
+    // Look-ahead of the PT (into counters) and of its complement (into complement), each
+    // when given; false when one failed, its opposite then waits on forcedQueue_.
+    bool CalculateHeuristicValue(uint32_t atom, bool negative, GINTERPRET &I, HeuristicCounters *counters,
+                                 HeuristicCounters *complement);
+    // Assumes one value of atom, propagates and takes it all back; true when it failed.
+    bool Lookahead(uint32_t atom, bool makeFalse, bool makeTrue, GINTERPRET &I);
+    // Asserts the literals forced by failed look-aheads at this level; false on a contradiction.
+    bool LookaheadPropagate(GINTERPRET &I);
+    // The one rule that can still support atom, NONE when there is none.
+    uint32_t onlySupportingRule(uint32_t atom) const;
+    void clearLookaheadTables();
+    PT_CACHE &ptCache();
+
+    // Per atom: a look-ahead was made for its positive / negative PT since the tables were
+    // last cleared; the rules and constraints each PT would reduce to one undecided literal.
+    std::vector<uint8_t> lookaheadDonePositive_, lookaheadDoneNegative_;
+    std::vector<unsigned> binaryOccurrencesPositive_, binaryOccurrencesNegative_;
+    HeuristicCounters candidateCounters_{levels}, complementCounters_{levels};
+    QUEUE forcedQueue_;
+    GreaterEqualHeuristic greaterEqual_{heuristicSequence, combinationSequence, levels};
+    std::vector<std::unique_ptr<PT_CACHE>> ptCaches_;  // per search level
+
+    unsigned lastPartialCheckLevel_ = 0, lastCandidateLevel_ = 0;
+    std::vector<COST> costBeforeChoice_;  // per level, while weak constraints are optimised
+    // The unfounded set of the last failed check, its atoms, and the rules that concern it.
+    GATOMSET unfoundedSet_;
+    std::vector<uint32_t> unfoundedAtoms_;
+    bool unfoundedSetValid_ = false;
+    std::vector<uint32_t> unfoundedSetRules_;
+    std::unique_ptr<StabilityCheck> checker_;
+
     // Counter fields of a rule and of a constraint, at these offsets in the counter arena.
     enum class RC : unsigned {
         satisfied,
@@ -245,6 +442,64 @@ class MODEL_GENERATOR {
     bool trueByExternal(uint32_t r, unsigned c, const GINTERPRET &I) const;
     uint32_t countPosBodyOccInC(uint32_t r, unsigned c) const;
     uint32_t findHeadGatomInC(uint32_t r, unsigned c) const;
+
+    // --- aggregate propagation (aggregates.cpp) ---
+    // An element of a ground aggregate set, and an atom's place in a set: the function
+    // number and the element's value (0 for #count).
+    struct AGGREGATE_ELEMENT {
+        uint32_t atom;
+        int value;
+    };
+    struct AGGREGATE_OCCURRENCE {
+        uint32_t function;
+        int value;
+    };
+    // Builds the aggregate tables, takes the bounds over from grounding, corrects them for
+    // the set atoms I already decides, and queues the aggregate atoms they decide; false on
+    // a contradiction.
+    bool initialiseAggregates(GINTERPRET &I);
+    void updateAggregatesLinearStructures(uint32_t aggregateAtom);
+    void buildAggregateOccurrences(const GINTERPRET &I);
+    // The aggregate consequences of giving atom the value; false on a contradiction.
+    bool propagateAggregates(uint32_t atom, TruthValue value, GINTERPRET &I);
+    bool PropagateInAggregate(uint32_t atom, GINTERPRET &I, bool positive);
+    void updateAggregate(const AGGREGATE_OCCURRENCE &occurrence, const GINTERPRET &I);
+    int findMaxUndefInAggregateSet(uint32_t f, const GINTERPRET &I) const;
+    int findMinUndefInAggregateSet(uint32_t f, const GINTERPRET &I) const;
+    bool PropagateAggregateBoundUpdate(uint32_t f, GINTERPRET &I);
+    bool decideAggregateAtom(uint32_t g, GINTERPRET &I);
+    void PropagateMustBeTrueAggregate(uint32_t g, GINTERPRET &I);
+    void PropagateFalseAggregate(uint32_t g, GINTERPRET &I);
+    void PropagateMustBeTrueCount(uint32_t f, GUARD_VALUES guards, GINTERPRET &I);
+    void PropagateFalseCount(uint32_t f, GUARD_VALUES guards, GINTERPRET &I);
+    void PropagateMustBeTrueSum(uint32_t f, GUARD_VALUES guards, GINTERPRET &I);
+    void PropagateFalseSum(uint32_t f, GUARD_VALUES guards, GINTERPRET &I);
+    void PropagateMustBeTrueTimes(uint32_t f, GUARD_VALUES guards, GINTERPRET &I);
+    void PropagateFalseTimes(uint32_t f, GUARD_VALUES guards, GINTERPRET &I);
+    void PropagateMustBeTrueMax(uint32_t f, GUARD_VALUES guards, GINTERPRET &I);
+    void PropagateFalseMax(uint32_t f, GUARD_VALUES guards, GINTERPRET &I);
+    std::span<const AGGREGATE_ELEMENT> aggregateElements(uint32_t f) const {
+        return {aggregateElements_.data() + aggregateElementStart_[f],
+                aggregateElements_.data() + aggregateElementStart_[f + 1]};
+    }
+    std::span<const AGGREGATE_OCCURRENCE> aggregateOccurrences(uint32_t atom) const {
+        return {aggregateOccurrences_.data() + aggregateOccurrenceStart_[atom],
+                aggregateOccurrences_.data() + aggregateOccurrenceStart_[atom + 1]};
+    }
+
+    // Per function number: the bounds of this search, changed only through aggregateTrail_.
+    std::vector<AGGREGATE_BOUNDS> aggregateBounds_;
+    STACK<AGGREGATE_BOUNDS> aggregateTrail_{aggregateBounds_};
+    // Per function number: its ground set in set order (elements of function f from
+    // aggregateElementStart_[f]), and the aggregate atoms of the program that use it.
+    std::vector<uint32_t> aggregateElementStart_;
+    std::vector<AGGREGATE_ELEMENT> aggregateElements_;
+    std::vector<std::vector<uint32_t>> aggregateAtomsByFunction_;
+    // Per atom: the sets it belongs to (from aggregateOccurrenceStart_[atom]); and for an
+    // aggregate atom of the program its function number, NONE for any other atom.
+    std::vector<uint32_t> aggregateOccurrenceStart_;
+    std::vector<AGGREGATE_OCCURRENCE> aggregateOccurrences_;
+    std::vector<uint32_t> aggregateFunctionOfAtom_;
 
     GROUND_PROGRAM program_;
     std::unique_ptr<DEPGRAPH<GATOM>> depgraph_;

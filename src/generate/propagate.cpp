@@ -87,6 +87,7 @@ void MODEL_GENERATOR::closeLevel(GINTERPRET &I) {
     I.undoLevel();
     counterTrail_.undo(currentLevel);
     supportTrail_.undo(currentLevel);
+    aggregateTrail_.undo(currentLevel);
     for (size_t keep = levelAssumedTrue_.back(); assumedTrueList.size() > keep; assumedTrueList.pop_back())
         assumedTrue.remove(GATOM::fromIndex(assumedTrueList.back()));
     levelAssumedTrue_.pop_back();
@@ -140,6 +141,7 @@ bool MODEL_GENERATOR::abandonPropagation() {
 // --- consequences of one assignment ---
 
 bool MODEL_GENERATOR::PropagateNegative(uint32_t a, GINTERPRET &I) {
+    if (hasAggregates && !propagateAggregates(a, FALSE, I)) return false;
     if (!literalsBecameFalse(a, true, I)) return false;
     for (uint32_t r : negBodyOccurrences(a)) {
         if (get(r, RC::satisfied)) continue;
@@ -161,6 +163,7 @@ bool MODEL_GENERATOR::PropagateNegative(uint32_t a, GINTERPRET &I) {
 
 // A MUST_BE_TRUE atom counts as true in constraints, as open in rules.
 bool MODEL_GENERATOR::PropagateMustBeTrue(uint32_t a, GINTERPRET &I) {
+    if (hasAggregates && !propagateAggregates(a, MUST_BE_TRUE, I)) return false;
     if (!literalsBecameFalse(a, false, I)) return false;
     if (potentiallySupportingRules_[a] == 1 && !Propagate_OnePotentiallySupportingRule(a, I)) return false;
     for (uint32_t r : headOccurrences(a)) {
@@ -179,6 +182,7 @@ bool MODEL_GENERATOR::PropagateMustBeTrue(uint32_t a, GINTERPRET &I) {
 }
 
 bool MODEL_GENERATOR::PropagatePositiveFromUndefined(uint32_t a, GINTERPRET &I) {
+    if (hasAggregates && !propagateAggregates(a, TRUE_FROM_UNDEFINED, I)) return false;
     if (!literalsBecameFalse(a, false, I)) return false;
     for (uint32_t r : headOccurrences(a))
         if (!headAtomBecameTrue(r, a, I)) return false;

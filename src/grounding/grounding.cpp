@@ -80,29 +80,12 @@ void fitVariables(S &statement) {
     });
 }
 
-// The instantiation of aggregate literals is not part of this grounder yet; until it is,
-// a statement with an aggregate literal is refused here, before any grounding starts.
-void refuseAggregates(const CONJUNCTION *body) {
-    if (!body) return;
-    for (const LITERAL &literal : *body)
-        if (literal.getAtom().isAggregate()) InternalError("aggregate literals cannot be instantiated yet");
-}
-
 }  // namespace
 
 void GROUNDING::prepareStatements() {
-    for (RULE &rule : IDB) {
-        fitVariables(rule);
-        refuseAggregates(rule.getBody());
-    }
-    for (CONSTRAINT &constraint : Constraints) {
-        fitVariables(constraint);
-        refuseAggregates(&constraint);
-    }
-    for (WEAKCONSTRAINT &wc : WConstraints) {
-        fitVariables(wc);
-        refuseAggregates(&wc);
-    }
+    for (RULE &rule : IDB) fitVariables(rule);
+    for (CONSTRAINT &constraint : Constraints) fitVariables(constraint);
+    for (WEAKCONSTRAINT &wc : WConstraints) fitVariables(wc);
 }
 
 // --- components ---
@@ -156,6 +139,10 @@ bool GROUNDING::groundComponent(unsigned c) {
 bool GROUNDING::groundRules(std::span<const RULE *const> rules, bool exit, ITERATION &iteration,
                             unsigned number) {
     for (const RULE *rule : rules) {
+        if (hasUnstratifiedAggregates(*rule, iteration.component)) {
+            cleanMemory();
+            return false;
+        }
         if (isAlreadyInstantiated(*rule, iteration.component)) continue;
         InstantiateRule(*rule, exit, iteration, number);
         if (failedInstantiation(*rule)) return false;
@@ -186,6 +173,8 @@ void GROUNDING::InstantiateRule(const RULE &rule, bool exit, ITERATION &iteratio
 
 namespace {
 
+bool ownsCell(const LITERAL &literal) { return !literal.isNegative() || literal.getAtom().isAggregate(); }
+
 // Hands the delta role on until an ordering can have instances; false when none can.
 bool rotateToGroundable(OrderedBody &body) {
     while (body.noGround()) {
@@ -202,6 +191,7 @@ bool rotateToGroundable(OrderedBody &body) {
 template <class F>
 void GROUNDING::InstantiateBody(OrderedBody &body, const INTERPRET *in, F &&instance) {
     if (!rotateToGroundable(body)) return;
+    prepareAggregates(body.body());
     for (;;) {
         searchPass(body, in, instance);
         if (status != RUNNING || !body.canReorder()) return;
@@ -213,9 +203,11 @@ void GROUNDING::InstantiateBody(OrderedBody &body, const INTERPRET *in, F &&inst
 /*
  * Depth-first over the order: a positive literal gets a cell on the stack and binds its
  * free variables to the next fitting candidate; a negative literal, met with its
- * variables bound, is only tested. Past the last literal the substitution is an instance.
- * Backtracking returns to the latest positive literal, undoes its bindings and asks its
- * cell for the next candidate; a literal with no candidate left is popped.
+ * variables bound, is only tested. An aggregate literal of either sign gets a cell too: it
+ * is evaluated once and may bind the variable it assigns. Past the last literal the
+ * substitution is an instance. Backtracking returns to the latest literal with a cell,
+ * undoes its bindings and asks its cell for the next candidate; a literal with no
+ * candidate left (an aggregate at once) is popped.
  */
 template <class F>
 void GROUNDING::searchPass(const OrderedBody &body, const INTERPRET *in, F &instance) {
@@ -227,8 +219,14 @@ void GROUNDING::searchPass(const OrderedBody &body, const INTERPRET *in, F &inst
         while (position < count) {
             const LITERAL &literal = body.literalAt(position);
             const ATOM &atom = literal.getAtom();
-            assert(!atom.isAggregate());
-            if (literal.isNegative()) {
+            if (atom.isAggregate()) {
+                cell &c = stack_.emplace_back(atom, substitution, I, in, RANGE_I);
+                if (!MatchAggregate(literal, body.bodyIndexAt(position), c)) {
+                    stack_.pop_back();
+                    if (status != RUNNING) return;
+                    break;
+                }
+            } else if (literal.isNegative()) {
                 if (negativeLiteralIsFalse(atom, in)) break;
             } else {
                 cell &c = stack_.emplace_back(atom, substitution, I, in, body.rangeAt(position));
@@ -246,11 +244,11 @@ void GROUNDING::searchPass(const OrderedBody &body, const INTERPRET *in, F &inst
         for (;;) {
             if (stack_.empty()) return;
             do --position;
-            while (body.literalAt(position).isNegative());
+            while (!ownsCell(body.literalAt(position)));
             const ATOM &atom = body.literalAt(position).getAtom();
             cell &c = stack_.back();
             Restore(atom, c.freeVariables, substitution);
-            if (Match(atom, c, substitution)) break;
+            if (!atom.isAggregate() && Match(atom, c, substitution)) break;
             stack_.pop_back();
         }
         ++position;
@@ -341,10 +339,13 @@ void GROUNDING::storeGroundRule(const DISJUNCTION &head, ITERATION &iteration) {
  * nothing defines is true: all are dropped. A positive IDB literal is open unless its atom
  * is true. A negative one (its atom is not true, or the instance would not exist) is open
  * while its predicate is still being evaluated; after that only if its atom is undefined.
+ * An aggregate literal is open unless its value is already decided.
  */
 void GROUNDING::fillGConjunction(const CONJUNCTION &body, const INTERPRET *in) {
-    for (const LITERAL &literal : body) {
+    for (unsigned i = 0; i < body.size(); ++i) {
+        const LITERAL &literal = body[i];
         const ATOM &atom = literal.getAtom();
+        if (atom.isAggregate()) addAggregateLiteral(literal, i);
         if (atom.getType() != PREDICATE_NAMES::TYPE_IDB) continue;
         unsigned p = atom.getIndex();
         std::span<const TERM> params = groundParams(atom);
@@ -551,4 +552,5 @@ void GROUNDING::cleanMemory() {
     deltaA.clear();
     deltaB.clear();
     std::vector<cell>().swap(stack_);
+    aggregates_.clear();
 }

@@ -17,6 +17,7 @@
 #include "grounding/interpret.hpp"
 #include "grounding/match.hpp"
 #include "grounding/ordered_body.hpp"
+#include "program/aggregate.hpp"
 #include "rewrite/depgraph.hpp"
 
 class GROUNDING {
@@ -62,6 +63,26 @@ class GROUNDING {
         return instantiateParams(atom, substitution, buffer_);
     }
 
+    // --- aggregates (aggregates.cpp) ---
+    // What the body search found for one aggregate literal of the current body: its set's
+    // elements and bounds under the current substitution, and whether it assigns its guard.
+    struct AGGREGATE_MATCH {
+        std::unique_ptr<AGGREGATEFUNCTION> function;
+        bool assignment = false;
+    };
+    bool hasUnstratifiedAggregates(const RULE &rule, unsigned c) const;
+    void prepareAggregates(const CONJUNCTION &body);
+    // Evaluates the aggregate literal at body index i; false when it is false for certain
+    // or an error stopped the grounding.
+    bool MatchAggregate(const LITERAL &literal, unsigned i, cell &c);
+    void collectElements(AGGREGATEFUNCTION &function);
+    void requireIntegerGuards(const LITERAL &literal) const;
+    bool checkViolatedAggregate(const LITERAL &literal, AGGREGATE_MATCH &match, cell &c);
+    void RestoreAggregate(unsigned i);
+    GUARD_VALUES guardValues(const AGGREGATEATOM &aggregate) const;
+    void addAggregateLiteral(const LITERAL &literal, unsigned i);
+    GATOM groundAggregate(const ATOM &atom, const AGGREGATEFUNCTION &function) const;
+
     void AddToGroundIDB(const RULE &rule, ITERATION &iteration);
     bool trueHead(const DISJUNCTION &head, const ITERATION &iteration);
     bool headCollapses(const DISJUNCTION &head);
@@ -98,4 +119,6 @@ class GROUNDING {
     std::vector<TERM> buffer_;          // instantiated arguments of one atom
     std::vector<TERM> otherBuffer_;     // the same, for comparing two atoms
     std::vector<GLITERAL> groundBody_;  // open literals of the instance, in body order
+    std::vector<AGGREGATE_MATCH> aggregates_;  // by body index; empty entries for other literals
+    std::vector<TERM> elementTerms_;           // the instantiated terms of one set element
 };

@@ -19,12 +19,6 @@ TERM valueOf(const TERM &argument, const SUBSTITUTION &substitution) {
     return substitution[argument.getIndex()];
 }
 
-// The argument with a bound variable replaced by its value.
-TERM substituted(const TERM &argument, const SUBSTITUTION &substitution) {
-    TERM value = valueOf(argument, substitution);
-    return value.isNull() ? argument : value;
-}
-
 void unbind(uint64_t variables, SUBSTITUTION &substitution) {
     for (; variables; variables &= variables - 1) substitution[std::countr_zero(variables)] = TERM();
 }
@@ -64,6 +58,11 @@ bool unify(std::span<const TERM> pattern, std::span<const TERM> candidate, uint6
 }
 
 }  // namespace
+
+TERM substituted(const TERM &argument, const SUBSTITUTION &substitution) {
+    TERM value = valueOf(argument, substitution);
+    return value.isNull() ? argument : value;
+}
 
 // --- cells ---
 

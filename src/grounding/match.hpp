@@ -65,6 +65,8 @@ bool MatchBuiltin(const ATOM &literal, cell &c, SUBSTITUTION &substitution);
 // Unbinds the variables that the literal's cell binds.
 void Restore(const ATOM &literal, uint64_t freeVariables, SUBSTITUTION &substitution);
 
+// The term with a bound variable replaced by its value; an unbound variable stays.
+TERM substituted(const TERM &term, const SUBSTITUTION &substitution);
 // The atom with every bound variable replaced by its value; unbound variables stay.
 ATOM instantiate(const ATOM &atom, const SUBSTITUTION &substitution);
 // The same arguments written into buffer, for lookups that need no atom of their own.

@@ -6,33 +6,46 @@
 #include <iostream>
 
 #include "driver/dl.hpp"
+#include "program/aggregate.hpp"
 
 namespace {
 
 bool isComparison(const ATOM &atom) { return atom.isBuiltin() && atom.getIndex() < BUILTIN_INT; }
 bool isArithmetic(const ATOM &atom) { return atom.isBuiltin() && atom.getIndex() >= BUILTIN_INT; }
 
+uint64_t bitOf(const TERM &variable) {
+    assert(variable.getIndex() < kMaxVariables);
+    return uint64_t{1} << variable.getIndex();
+}
+
+// The variables of an atom; of an aggregate those of its guards and of its set.
 uint64_t variablesOf(const ATOM &atom) {
     uint64_t variables = 0;
-    for (const TERM &t : atom.getParams()) {
-        if (!t.isVar()) continue;
-        assert(t.getIndex() < kMaxVariables);
-        variables |= uint64_t{1} << t.getIndex();
-    }
+    forEachTerm(atom, [&](const TERM &t) {
+        if (t.isVar()) variables |= bitOf(t);
+    });
     return variables;
 }
 
-// The variables that matching the literal leaves bound. Comparisons bind nothing, and
-// aggregates are not counted on to bind their guard.
+// The variable that an assignment aggregate binds; none (0) for any other literal.
+uint64_t assignedBy(const LITERAL &literal) {
+    const ATOM &atom = literal.getAtom();
+    if (literal.isNegative() || !atom.isAggregate() || !atom.getAggregate().assignment) return 0;
+    return bitOf(atom.getAggregate().lowerGuard);
+}
+
+// The variables that matching the literal leaves bound. Comparisons bind nothing, an
+// aggregate only the variable it assigns.
 uint64_t bindingsOf(const LITERAL &literal) {
     const ATOM &atom = literal.getAtom();
-    if (literal.isNegative() || atom.isAggregate() || isComparison(atom)) return 0;
+    if (atom.isAggregate()) return assignedBy(literal);
+    if (literal.isNegative() || isComparison(atom)) return 0;
     return variablesOf(atom);
 }
 
 // A comparison can be evaluated once all its variables are bound; an arithmetic built-in
 // computes one unbound variable, and enumerates the others only as a last resort.
-bool isReady(const ATOM &builtin, uint64_t bound) {
+bool isReadyBuiltin(const ATOM &builtin, uint64_t bound) {
     int unbound = std::popcount(variablesOf(builtin) & ~bound);
     return isComparison(builtin) ? unbound == 0 : unbound <= 1;
 }
@@ -57,7 +70,7 @@ OrderedBody::OrderedBody(const CONJUNCTION &body, const PREDICATE_COUNTS &counts
     bool hasBuiltin = false;
     for (unsigned i = 0; i < body.size(); ++i) {
         const ATOM &atom = body[i].getAtom();
-        hasBuiltin = hasBuiltin || atom.isBuiltin();
+        hasBuiltin = hasBuiltin || atom.isBuiltin() || atom.isAggregate();
         if (isArithmetic(atom) && MaxInteger == -1) InternalError("#maxint undefined");
         if (exitRule || !isRecursive(body[i], counts.complete)) continue;
         lastRecursive_ = static_cast<int>(i);
@@ -68,9 +81,10 @@ OrderedBody::OrderedBody(const CONJUNCTION &body, const PREDICATE_COUNTS &counts
             range_[i] = RANGE_I_AND_DELTA;
         }
     }
+    if (hasBuiltin) findAggregateInputs();
     placeLiterals();
-    // Body order is kept at every level; only the built-ins move. Levels 1 and 2 differ
-    // once the selectivity-based reordering of level 2 exists.
+    // Body order is kept at every level; only the built-ins and aggregates move. Levels 1
+    // and 2 differ once the selectivity-based reordering of level 2 exists.
     if (finished_ || !hasBuiltin) return;
     if (OptionGroundingReorder == 0) reorderBuiltins(false);
     if (!noGround_) reorderBuiltins(true);
@@ -129,6 +143,31 @@ void OrderedBody::Reorder() {
 }
 
 /*
+ * A positive aggregate reads the variables it shares with the rest of the body (the
+ * global variables of its set, and its guards) and must be matched after literals that
+ * bind them; the variable of an assignment is its own output. Example: in
+ * X = #count{Y : p(Y,Z)}, q(Z), r(X) the aggregate needs Z and moves behind q(Z).
+ */
+void OrderedBody::findAggregateInputs() {
+    inputs_.assign(body_.size(), 0);
+    std::vector<uint64_t> variables(body_.size());
+    for (unsigned i = 0; i < body_.size(); ++i) variables[i] = variablesOf(body_[i].getAtom());
+    for (unsigned i = 0; i < body_.size(); ++i) {
+        if (!body_[i].getAtom().isAggregate() || body_[i].isNegative()) continue;
+        uint64_t others = 0;
+        for (unsigned j = 0; j < body_.size(); ++j)
+            if (j != i) others |= variables[j];
+        inputs_[i] = variables[i] & others & ~assignedBy(body_[i]);
+    }
+}
+
+bool OrderedBody::isReady(unsigned bodyIndex, uint64_t bound) const {
+    const ATOM &atom = body_[bodyIndex].getAtom();
+    if (atom.isAggregate()) return body_[bodyIndex].isNegative() || (inputs_[bodyIndex] & ~bound) == 0;
+    return !atom.isBuiltin() || isReadyBuiltin(atom, bound);
+}
+
+/*
  * Walks the order keeping the variables bound so far. A built-in that is not ready is
  * moved right once: the literals after it shift left one at a time until they have bound
  * enough of its variables (an arithmetic built-in stops in front of another built-in that
@@ -140,7 +179,7 @@ void OrderedBody::reorderBuiltins(bool allowMove) {
     uint64_t bound = 0;
     for (unsigned k = 0; k < order_.size();) {
         const ATOM &atom = literalAt(k).getAtom();
-        if (atom.isBuiltin() && !isReady(atom, bound)) {
+        if (!isReady(order_[k], bound)) {
             if (!allowMove && isComparison(atom)) refuseUnboundComparison();
             if (allowMove && !moved[order_[k]]) {
                 moved[order_[k]] = 1;
@@ -157,7 +196,7 @@ bool OrderedBody::moveBuiltinRight(unsigned position, uint64_t bound) {
     unsigned builtin = order_[position];
     const ATOM &atom = body_[builtin].getAtom();
     unsigned j = position;
-    while (j + 1 < order_.size() && !isReady(atom, bound)) {
+    while (j + 1 < order_.size() && !isReady(builtin, bound)) {
         const LITERAL &next = literalAt(j + 1);
         if (isArithmetic(atom) && next.getAtom().isBuiltin() &&
             (variablesOf(next.getAtom()) & variablesOf(atom) & ~bound))

@@ -29,8 +29,8 @@ struct PREDICATE_COUNTS {
  * so that every instance that uses a new atom is found exactly once: in the pass of its
  * first recursive literal that reads a new atom.
  *
- * The order is the body order, except that a built-in that some of its variables are not
- * bound for at its place is moved right until they are.
+ * The order is the body order, except that a built-in or a positive aggregate that some of
+ * its variables are not bound for at its place is moved right until they are.
  */
 class OrderedBody {
   public:
@@ -38,10 +38,12 @@ class OrderedBody {
 
     OrderedBody(const CONJUNCTION &body, const PREDICATE_COUNTS &counts, bool exitRule, unsigned iteration);
 
+    const CONJUNCTION &body() const { return body_; }
     unsigned literalCount() const { return static_cast<unsigned>(order_.size()); }
     // The literal matched at a position of the order, and the atoms it reads.
     const LITERAL &literalAt(unsigned position) const { return body_[order_[position]]; }
     Range rangeAt(unsigned position) const { return range_[order_[position]]; }
+    unsigned bodyIndexAt(unsigned position) const { return order_[position]; }
 
     // No instance is possible with the current delta literal.
     bool noGround() const { return noGround_; }
@@ -59,12 +61,16 @@ class OrderedBody {
     // Moves built-ins right to where their variables are bound; without allowMove a
     // comparison over unbound variables ends the run.
     void reorderBuiltins(bool allowMove);
+    void findAggregateInputs();
+    // The literal at body index i can be matched with the variables of bound bound.
+    bool isReady(unsigned bodyIndex, uint64_t bound) const;
     bool moveBuiltinRight(unsigned position, uint64_t bound);
 
     const CONJUNCTION &body_;
     PREDICATE_COUNTS counts_;
     std::vector<unsigned> order_;  // body indices in matching order
     std::vector<Range> range_;     // by body index
+    std::vector<uint64_t> inputs_;  // by body index: the variables a positive aggregate reads
     int deltaLiteral_ = NONE;      // body index of the literal that reads the delta only
     int lastRecursive_ = NONE;
     bool noGround_ = false;

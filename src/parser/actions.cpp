@@ -11,6 +11,7 @@
 
 #include "database/odbc.hpp"
 #include "driver/dl.hpp"
+#include "frontends/inheritance.hpp"
 #include "parser/parser.hpp"
 #include "parser/standardize.hpp"
 #include "parser/xterms.hpp"
@@ -252,8 +253,12 @@ RULE *newIntervalRule(char *name, TERM *low, TERM *high) {
     return new RULE(std::move(head), std::move(body));
 }
 
+// A strict rule belongs to no object: it is filed as a rule of the default object.
 void fileClause(RULE *rule, bool strict) {
+    unsigned object = CurrentOID;
+    if (strict) CurrentOID = 0;
     newRule(std::move(*own(rule)));
+    CurrentOID = object;
     if (strict) StrictRulesExist = true;
 }
 
@@ -306,22 +311,14 @@ void abandonStatement() {
 }
 
 // --- objects and database directives ---
-//
-// Objects and the database import and export are not built yet: their syntax is read and
-// checked, an object's clauses are read as clauses of the program, and a directive is
-// dropped after its checks.
 
 std::vector<unsigned> *newParents(std::vector<unsigned> *parents, char *name) {
-    TEXT text(name);
-    return parents ? parents : new std::vector<unsigned>;
+    return newOIDindex(parents ? parents : new std::vector<unsigned>, TEXT(name).get());
 }
 
-void startObject(char *name, std::vector<unsigned> *parents) {
-    TEXT text(name);
-    own(parents);
-}
+void startObject(char *name, std::vector<unsigned> *parents) { newObjectID(TEXT(name).get(), parents); }
 
-void endObject() {}
+void endObject() { CurrentOID = 0; }
 
 char *newTypeList(char *list, char *type) {
     TEXT first(list), second(type);

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "driver/dl.hpp"
+#include "frontends/inheritance.hpp"
 #include "grounding/interpret.hpp"
 #include "parser/parser.hpp"
 #include "parser/safety.hpp"
@@ -53,16 +54,32 @@ void makeIDB(unsigned predicate) {
     ATOM::Predicates.setType(predicate, PREDICATE_NAMES::TYPE_IDB);
 }
 
-// A single head atom without body: a fact of EDB unless its predicate is already IDB.
+// Under an object with an inheritance list, the complement of each head atom becomes
+// overridden in the ancestors that hold it.
+void registerDefeasible(const DISJUNCTION &head) {
+    if (CurrentOID == 0 || !ObjectIDs[CurrentOID].parents) return;
+    for (const ATOM &atom : head)
+        if (auto [complement, exists] = complementaryPredicate(atom.getIndex()); exists)
+            set_defeasible(ATOM(complement, atom.getParams()), ObjectIDs[CurrentOID].parents.get());
+}
+
+std::vector<RULE> &currentRules() { return CurrentOID == 0 ? IDB : *ObjectIDs[CurrentOID].rules; }
+VATOMSET &currentFacts() { return CurrentOID == 0 ? EDB : *ObjectIDs[CurrentOID].facts; }
+
+// A single head atom without body: a fact of the current object unless its predicate is
+// already IDB, which makes it a bodiless rule of the current object. (Filing it in IDB
+// would hand it to the default object, so that it could not override its own object's
+// ancestors.)
 void fileFact(RULE rule) {
     const ATOM &atom = rule.getHead()->front();
     PREDICATE_NAMES::TYPE type = atom.getType();
+    registerDefeasible(*rule.getHead());
     if (type != PREDICATE_NAMES::TYPE_UNDEF && type != PREDICATE_NAMES::TYPE_EDB) {
-        IDB.push_back(std::move(rule));
+        currentRules().push_back(std::move(rule));
         return;
     }
     ATOM::Predicates.setType(atom.getIndex(), PREDICATE_NAMES::TYPE_EDB);
-    EDB.add(atom);
+    currentFacts().add(atom);
 }
 
 // Files a weak constraint whose weight and level agreed with the format of the others.
@@ -150,7 +167,8 @@ void fileRule(RULE rule) {
     }
     for (const ATOM &atom : *rule.getHead()) makeIDB(atom.getIndex());
     if (hasVariables(rule.getHead(), rule.getBody())) IsIDBGround = false;
-    IDB.push_back(std::move(rule));
+    registerDefeasible(*rule.getHead());
+    currentRules().push_back(std::move(rule));
 }
 
 void newRule(RULE rule) {

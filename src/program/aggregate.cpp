@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <iostream>
+
+#include "driver/dl.hpp"
 
 // --- ground sets ---
 
@@ -43,30 +46,162 @@ std::unique_ptr<AGGREGATEFUNCTION> AGGREGATEFUNCTION::create(KIND kind, std::vec
     return function;
 }
 
+// A set already entered in the set table is shared; any other is copied.
 AGGREGATEFUNCTION::AGGREGATEFUNCTION(const AGGREGATEFUNCTION &other)
-    : terms(other.terms),
+    : AGGREGATE_BOUNDS(other),
+      terms(other.terms),
       conjunction(other.conjunction),
       setIndex(other.setIndex),
-      groundSet(other.groundSet ? std::make_unique<GROUND_SET>(*other.groundSet) : nullptr),
-      lowerBound(other.lowerBound),
-      upperBound(other.upperBound),
+      groundSet(other.groundSet && other.setIndex == NO_SET ? std::make_shared<GROUND_SET>(*other.groundSet)
+                                                             : other.groundSet),
       kind(other.kind) {}
 
 std::unique_ptr<AGGREGATEFUNCTION> AGGREGATEFUNCTION::newAggregateFunction() const {
     return std::unique_ptr<AGGREGATEFUNCTION>(new AGGREGATEFUNCTION(*this));
 }
 
-void MAXFUNCTION::initBounds() { lowerBound = upperBound = undefinedExtreme = trueExtreme = INT_MIN; }
-
-void MINFUNCTION::initBounds() {
-    lowerBound = upperBound = undefinedExtreme = INT_MIN;
-    trueExtreme = INT_MAX;
+int AGGREGATEFUNCTION::valueOf(const std::vector<TERM> &elementTerms) const {
+    if (kind == COUNT) return 0;
+    verifyIsInt(elementTerms.front());
+    return elementTerms.front().getInt();
 }
 
-void TIMESFUNCTION::initBounds() {
-    trueProduct = 1;
-    upperBound = 1;
-    lowerBound = 0;
+void verifyIsInt(const TERM &term) {
+    if (term.isInt()) return;
+    std::cout.flush();
+    std::cerr << "Error: the free variable inside the aggregate can be \n"
+              << "instantiated only with integers values.\n";
+    SafeExit(1);
+}
+
+// --- bounds of #max and #min ---
+
+void MAXFUNCTION::initBounds(AGGREGATE_BOUNDS &b) const {
+    b.lowerBound = b.upperBound = b.undefinedExtreme = b.trueExtreme = INT_MIN;
+}
+
+namespace {
+
+// The greatest value is at least the greatest true one and at most the greatest possible one.
+void recomputeMax(AGGREGATE_BOUNDS &b) {
+    b.lowerBound = b.trueExtreme;
+    b.upperBound = std::max(b.undefinedExtreme, b.trueExtreme);
+}
+
+// Without a true element the set may end up empty, and then the aggregate has no value:
+// the bounds then leave it open (lower -2147483648, upper 2147483647), or, when nothing is
+// possible either, make it false (both -2147483648). undefinedExtreme is -2147483648 before
+// any element was possible, 2147483647 once propagation found none left.
+void recomputeMin(AGGREGATE_BOUNDS &b) {
+    bool someUndefined = b.undefinedExtreme != INT_MIN && b.undefinedExtreme != INT_MAX;
+    if (b.trueExtreme == INT_MAX) {
+        b.lowerBound = INT_MIN;
+        b.upperBound = someUndefined ? INT_MAX : INT_MIN;
+        return;
+    }
+    b.upperBound = b.trueExtreme;
+    b.lowerBound = someUndefined ? std::min(b.trueExtreme, b.undefinedExtreme) : b.trueExtreme;
+}
+
+}  // namespace
+
+void MAXFUNCTION::updateBounds(AGGREGATE_BOUNDS &b, int v) const {
+    b.undefinedExtreme = std::max(b.undefinedExtreme, v);
+    recomputeMax(b);
+}
+
+void MAXFUNCTION::updateBounds(AGGREGATE_BOUNDS &b, int v, bool isTrue) const {
+    if (isTrue) b.trueExtreme = std::max(b.trueExtreme, v);
+    recomputeMax(b);
+}
+
+void MINFUNCTION::initBounds(AGGREGATE_BOUNDS &b) const {
+    b.lowerBound = b.upperBound = b.undefinedExtreme = INT_MIN;
+    b.trueExtreme = INT_MAX;
+}
+
+void MINFUNCTION::updateBounds(AGGREGATE_BOUNDS &b, int v) const {
+    if (b.undefinedExtreme == INT_MIN || v < b.undefinedExtreme) b.undefinedExtreme = v;
+    recomputeMin(b);
+}
+
+void MINFUNCTION::updateBounds(AGGREGATE_BOUNDS &b, int v, bool isTrue) const {
+    if (isTrue) b.trueExtreme = std::min(b.trueExtreme, v);
+    recomputeMin(b);
+}
+
+// --- bounds of #times ---
+
+void TIMESFUNCTION::initBounds(AGGREGATE_BOUNDS &b) const {
+    b.trueProduct = 1;
+    b.upperBound = 1;
+    b.lowerBound = 0;
+}
+
+void TIMESFUNCTION::updateBounds(AGGREGATE_BOUNDS &b, int v) const {
+    if (v > 0) b.upperBound *= v;
+}
+
+void TIMESFUNCTION::updateBounds(AGGREGATE_BOUNDS &b, int v, bool isTrue) const {
+    if (b.lowerBound == 0 && b.upperBound == 0 && b.trueProduct == 0) return;
+    if (isTrue) {
+        if (b.lowerBound != 0) b.lowerBound *= v;
+        else b.trueProduct *= v;
+        if (b.trueProduct == 0) b.upperBound = 0;
+    } else if (v != 0) {
+        b.upperBound /= v;
+    } else {
+        b.lowerBound = b.trueProduct;
+    }
+}
+
+void TIMESFUNCTION::finishBounds(AGGREGATE_BOUNDS &b) const {
+    bool zeroFirst = groundSet && !groundSet->empty() && valueOf(groundSet->begin()->terms) == 0;
+    if (!zeroFirst) b.lowerBound = b.trueProduct;
+    if (b.trueProduct == 0) b.upperBound = 0;
+}
+
+// --- the shared ground sets ---
+
+std::vector<std::shared_ptr<GROUND_SET>> AGGREGATEFUNCTION::i2hAggregateSetTable;
+std::unordered_multimap<size_t, unsigned> AGGREGATEFUNCTION::h2iAggregateSetTable;
+
+namespace {
+
+size_t mix(size_t h, size_t v) { return (h ^ v) * 0x100000001B3ull; }
+
+size_t hashTerms(size_t h, const std::vector<TERM> &terms) {
+    for (const TERM &t : terms) h = mix(mix(h, t.getType()), t.getIndex());
+    return h;
+}
+
+size_t hashSet(const GROUND_SET &set) {
+    size_t h = 0xCBF29CE484222325ull;
+    for (const GROUND_SET_ELEMENT &element : set) h = mix(hashTerms(h, element.terms), element.atom.getIndex());
+    return h;
+}
+
+// Looks an equal entry up among the indices filed under hash, entering a new one when none
+// is there; returns the index.
+template <class SAME, class ENTER>
+unsigned findOrEnter(std::unordered_multimap<size_t, unsigned> &h2i, size_t hash, SAME same, ENTER enter) {
+    auto [first, last] = h2i.equal_range(hash);
+    for (auto it = first; it != last; ++it)
+        if (same(it->second)) return it->second;
+    unsigned index = enter();
+    h2i.emplace(hash, index);
+    return index;
+}
+
+}  // namespace
+
+unsigned AGGREGATEFUNCTION::shareGroundSet(const GROUND_SET &set) {
+    return findOrEnter(
+        h2iAggregateSetTable, hashSet(set), [&](unsigned i) { return *i2hAggregateSetTable[i] == set; },
+        [&] {
+            i2hAggregateSetTable.push_back(std::make_shared<GROUND_SET>(set));
+            return static_cast<unsigned>(i2hAggregateSetTable.size() - 1);
+        });
 }
 
 // --- aggregate atoms ---
@@ -95,7 +230,7 @@ void AGGREGATEATOM::updateAssignment() {
 
 namespace {
 
-bool sameGroundSets(const std::unique_ptr<GROUND_SET> &a, const std::unique_ptr<GROUND_SET> &b) {
+bool sameGroundSets(const std::shared_ptr<GROUND_SET> &a, const std::shared_ptr<GROUND_SET> &b) {
     if (!a || !b) return (!a || a->empty()) && (!b || b->empty());
     return *a == *b;
 }
@@ -107,12 +242,42 @@ bool sameFunctions(const AGGREGATEFUNCTION &a, const AGGREGATEFUNCTION &b) {
            sameGroundSets(a.groundSet, b.groundSet);
 }
 
+size_t hashFunction(const AGGREGATEFUNCTION &f) {
+    size_t h = mix(mix(hashTerms(0xCBF29CE484222325ull, f.terms), f.kind), f.setIndex);
+    for (const LITERAL &literal : f.conjunction)
+        h = mix(h, hashAtom(literal.getAtom().getIndex(), literal.getAtom().getParams()));
+    return h;
+}
+
 // A guard prints as a variable or an integer; anything else (an invalid guard) as nothing.
 void printGuard(std::ostream &out, const TERM &guard) {
     if (guard.isVar() || guard.isInt()) out << guard;
 }
 
 }  // namespace
+
+// --- the shared functions ---
+
+std::vector<std::unique_ptr<AGGREGATEFUNCTION>> AGGREGATEATOM::i2hAggregateFunctionTable;
+std::unordered_multimap<size_t, unsigned> AGGREGATEATOM::h2iAggregateFunctionTable;
+unsigned AGGREGATEATOM::aggregateFunctionsCount = 0;
+
+// Functions over equal sets that grounding found with different bounds stay apart.
+unsigned AGGREGATEATOM::shareFunction(std::unique_ptr<AGGREGATEFUNCTION> function) {
+    return findOrEnter(
+        h2iAggregateFunctionTable, hashFunction(*function),
+        [&](unsigned i) {
+            const AGGREGATEFUNCTION &known = *i2hAggregateFunctionTable[i];
+            return sameFunctions(known, *function) &&
+                   static_cast<const AGGREGATE_BOUNDS &>(known) == static_cast<const AGGREGATE_BOUNDS &>(*function);
+        },
+        [&] {
+            i2hAggregateFunctionTable.push_back(std::move(function));
+            return aggregateFunctionsCount++;
+        });
+}
+
+// --- printing ---
 
 std::ostream &operator<<(std::ostream &out, const GROUND_SET_ELEMENT &element) {
     out << '<';

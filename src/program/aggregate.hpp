@@ -4,6 +4,7 @@
 #include <memory>
 #include <ostream>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 #include "program/rule.hpp"
@@ -22,14 +23,39 @@ struct GROUND_SET_ELEMENT {
 using GROUND_SET = std::set<GROUND_SET_ELEMENT>;
 std::ostream &operator<<(std::ostream &out, const GROUND_SET_ELEMENT &element);
 
+// The bounds of an aggregate's value that grounding and propagation keep: the smallest and
+// the largest value it can still take; for #max and #min the extreme value of the possible
+// (undefined) and of the true elements, for #times the product of the true elements. A
+// plain value, so that the model generator can keep and trail a copy of its own.
+struct AGGREGATE_BOUNDS {
+    int lowerBound = 0;
+    int upperBound = 0;
+    int undefinedExtreme = 0;
+    int trueExtreme = 0;
+    int trueProduct = 1;
+    bool operator==(const AGGREGATE_BOUNDS &) const = default;
+};
+
 // An aggregate function over a symbolic set: the terms aggregated over (the first carries
 // the value of #sum, #times, #min and #max) and the set's conjunction, which holds a single
-// literal once the parser has standardised it. Grounding and propagation keep the bounds
-// of the aggregate's value here; each subclass sets its own initial bounds.
-class AGGREGATEFUNCTION {
+// literal once the parser has standardised it. Its bounds are those of the grounding; the
+// bound operations also work on a copy of the bounds kept elsewhere.
+//
+// A #min or #max over no element has no value: the aggregate is false whatever its guards,
+// which lower = upper = -2147483648 expresses, and a #min whose elements may all turn out
+// false cannot be true for certain.
+class AGGREGATEFUNCTION : public AGGREGATE_BOUNDS {
   public:
     enum KIND { ANY, AVG, COUNT, MAX, MIN, SUM, TIMES, KIND_COUNT };
     static const char *const keyword[KIND_COUNT];
+    static constexpr unsigned NO_SET = ~0u;
+
+    // The shared ground sets of the ground aggregate atoms, by set index (dense, in order of
+    // first insertion), and the index of a set equal to a given one.
+    static std::vector<std::shared_ptr<GROUND_SET>> i2hAggregateSetTable;
+    static std::unordered_multimap<size_t, unsigned> h2iAggregateSetTable;  // hash -> index
+    // The index of a set equal to set, entered when new.
+    static unsigned shareGroundSet(const GROUND_SET &set);
 
     // A function of kind's class over the set, with its initial bounds. #avg counts as
     // #sum; #any has no bounds of its own.
@@ -42,19 +68,35 @@ class AGGREGATEFUNCTION {
 
     // A copy of the same class with the same set, ground set, bounds and extremes.
     virtual std::unique_ptr<AGGREGATEFUNCTION> newAggregateFunction() const;
-    virtual void initBounds() {}
 
+    // The bound operations on bounds b: the bounds of no element; an element with value v
+    // became possible (undefined); an element became true or false; every possible element
+    // has been entered.
+    virtual void initBounds(AGGREGATE_BOUNDS &) const {}
+    virtual void updateBounds(AGGREGATE_BOUNDS &, int) const {}
+    virtual void updateBounds(AGGREGATE_BOUNDS &, int, bool) const {}
+    virtual void finishBounds(AGGREGATE_BOUNDS &) const {}
+    // The same on the function's own bounds.
+    void initBounds() { initBounds(*this); }
+    void updateBounds(int v) { updateBounds(*this, v); }
+    void updateBounds(int v, bool isTrue) { updateBounds(*this, v, isTrue); }
+    void finishBounds() { finishBounds(*this); }
+
+    // The value of an element with these instantiated terms: the first term, which must be
+    // an integer unless the function counts; otherwise the run ends with status 1.
+    int valueOf(const std::vector<TERM> &elementTerms) const;
     std::vector<TERM> terms;
     CONJUNCTION conjunction;
-    unsigned setIndex = 0;
-    std::unique_ptr<GROUND_SET> groundSet;
-    int lowerBound = 0;
-    int upperBound = 0;
+    unsigned setIndex = NO_SET;
+    std::shared_ptr<GROUND_SET> groundSet;  // shared with the set table once the set is entered there
     KIND kind;
 
   protected:
     AGGREGATEFUNCTION(const AGGREGATEFUNCTION &other);
 };
+
+// Ends the run with the message for a set value that is not an integer, unless term is one.
+void verifyIsInt(const TERM &term);
 
 // The copy of every subclass, written once.
 template <class F>
@@ -69,41 +111,48 @@ class AGGREGATEFUNCTION_OF : public AGGREGATEFUNCTION {
 class COUNTFUNCTION : public AGGREGATEFUNCTION_OF<COUNTFUNCTION> {
   public:
     using AGGREGATEFUNCTION_OF::AGGREGATEFUNCTION_OF;
-    void initBounds() override { lowerBound = upperBound = 0; }
+    void initBounds(AGGREGATE_BOUNDS &b) const override { b.lowerBound = b.upperBound = 0; }
+    void updateBounds(AGGREGATE_BOUNDS &b, int) const override { ++b.upperBound; }
+    void updateBounds(AGGREGATE_BOUNDS &b, int, bool isTrue) const override {
+        if (isTrue) ++b.lowerBound;
+        else --b.upperBound;
+    }
 };
 
 class SUMFUNCTION : public AGGREGATEFUNCTION_OF<SUMFUNCTION> {
   public:
     using AGGREGATEFUNCTION_OF::AGGREGATEFUNCTION_OF;
-    void initBounds() override { lowerBound = upperBound = 0; }
+    void initBounds(AGGREGATE_BOUNDS &b) const override { b.lowerBound = b.upperBound = 0; }
+    void updateBounds(AGGREGATE_BOUNDS &b, int v) const override { b.upperBound += v; }
+    void updateBounds(AGGREGATE_BOUNDS &b, int v, bool isTrue) const override {
+        if (isTrue) b.lowerBound += v;
+        else b.upperBound -= v;
+    }
 };
 
-// #max and #min keep the extreme value of the possible and of the true elements.
-template <class F>
-class EXTREMEFUNCTION : public AGGREGATEFUNCTION_OF<F> {
+class MAXFUNCTION : public AGGREGATEFUNCTION_OF<MAXFUNCTION> {
   public:
-    using AGGREGATEFUNCTION_OF<F>::AGGREGATEFUNCTION_OF;
-    int undefinedExtreme = 0;
-    int trueExtreme = 0;
+    using AGGREGATEFUNCTION_OF::AGGREGATEFUNCTION_OF;
+    void initBounds(AGGREGATE_BOUNDS &b) const override;
+    void updateBounds(AGGREGATE_BOUNDS &b, int v) const override;
+    void updateBounds(AGGREGATE_BOUNDS &b, int v, bool isTrue) const override;
 };
 
-class MAXFUNCTION : public EXTREMEFUNCTION<MAXFUNCTION> {
+class MINFUNCTION : public AGGREGATEFUNCTION_OF<MINFUNCTION> {
   public:
-    using EXTREMEFUNCTION::EXTREMEFUNCTION;
-    void initBounds() override;
-};
-
-class MINFUNCTION : public EXTREMEFUNCTION<MINFUNCTION> {
-  public:
-    using EXTREMEFUNCTION::EXTREMEFUNCTION;
-    void initBounds() override;
+    using AGGREGATEFUNCTION_OF::AGGREGATEFUNCTION_OF;
+    void initBounds(AGGREGATE_BOUNDS &b) const override;
+    void updateBounds(AGGREGATE_BOUNDS &b, int v) const override;
+    void updateBounds(AGGREGATE_BOUNDS &b, int v, bool isTrue) const override;
 };
 
 class TIMESFUNCTION : public AGGREGATEFUNCTION_OF<TIMESFUNCTION> {
   public:
     using AGGREGATEFUNCTION_OF::AGGREGATEFUNCTION_OF;
-    void initBounds() override;
-    int trueProduct = 1;
+    void initBounds(AGGREGATE_BOUNDS &b) const override;
+    void updateBounds(AGGREGATE_BOUNDS &b, int v) const override;
+    void updateBounds(AGGREGATE_BOUNDS &b, int v, bool isTrue) const override;
+    void finishBounds(AGGREGATE_BOUNDS &b) const override;
 };
 
 // A guard of an aggregate: a variable or an integer, compared with "<=" (inclusive) or "<".
@@ -112,18 +161,53 @@ struct GUARD {
     bool inclusive;
 };
 
+// The integer values of an aggregate's two guards, and what bounds tell about the
+// aggregate under them.
+struct GUARD_VALUES {
+    int lower;
+    bool lowerInclusive;
+    int upper;
+    bool upperInclusive;
+
+    // Some value within the bounds lies within the guards.
+    bool canBeTrue(const AGGREGATE_BOUNDS &b) const {
+        long long l = lower + (lowerInclusive ? 0LL : 1LL), u = upper - (upperInclusive ? 0LL : 1LL);
+        return u >= l && b.upperBound >= l && b.lowerBound <= u;
+    }
+    // Every value within the bounds lies within the guards.
+    bool isCertainlyTrue(const AGGREGATE_BOUNDS &b) const {
+        return (lower < b.lowerBound || (lower == b.lowerBound && lowerInclusive)) &&
+               (b.upperBound < upper || (b.upperBound == upper && upperInclusive));
+    }
+};
+
 // The second word of an atom of an aggregate predicate ("#count", ...): two guards around
-// an aggregate function.
+// an aggregate function. A ground aggregate atom has no function of its own: it uses the
+// shared one at functionIndex, so that equal aggregates are stored once.
 class AGGREGATEATOM {
   public:
+    // The shared functions of the ground aggregate atoms, by function index (dense, in order
+    // of first insertion), and the index of a function equal to a given one.
+    static std::vector<std::unique_ptr<AGGREGATEFUNCTION>> i2hAggregateFunctionTable;
+    static std::unordered_multimap<size_t, unsigned> h2iAggregateFunctionTable;  // hash -> index
+    static unsigned aggregateFunctionsCount;
+    // The index of a shared function equal to function, which is entered when new.
+    static unsigned shareFunction(std::unique_ptr<AGGREGATEFUNCTION> function);
+
     AGGREGATEATOM(GUARD lower, GUARD upper, std::unique_ptr<AGGREGATEFUNCTION> aggregateFunction);
     AGGREGATEATOM(const AGGREGATEATOM &other);
     AGGREGATEATOM &operator=(const AGGREGATEATOM &) = delete;
 
-    const AGGREGATEFUNCTION &getFunction() const { return *function; }
-    AGGREGATEFUNCTION &getFunction() { return *function; }
+    const AGGREGATEFUNCTION &getFunction() const {
+        return function ? *function : *i2hAggregateFunctionTable[functionIndex];
+    }
+    AGGREGATEFUNCTION &getFunction() { return function ? *function : *i2hAggregateFunctionTable[functionIndex]; }
     // Recomputes assignment from the guards: the same variable, equally inclusive.
     void updateAssignment();
+    // The guards' values; both guards must be integers, as in a ground aggregate atom.
+    GUARD_VALUES guardValues() const {
+        return {lowerGuard.getInt(), lowerInclusive, upperGuard.getInt(), upperInclusive};
+    }
 
     std::unique_ptr<AGGREGATEFUNCTION> function;
     unsigned functionIndex = 0;

@@ -132,6 +132,18 @@ std::ostream &operator<<(std::ostream &out, const ATOM &atom) {
     return out;
 }
 
+void ATOM::printWithoutObjectID(std::ostream &out) const {
+    if (isAggregate() || !occursComplementary()) {
+        out << *this;
+        return;
+    }
+    out << getPredName();
+    if (getArity() <= 1) return;
+    out << '(';
+    print_list(out, getParams().subspan(1), ",");
+    out << ')';
+}
+
 uint32_t hashAtom(unsigned predicate, std::span<const TERM> params) {
     uint64_t h = 0x9E3779B97F4A7C15ull ^ predicate;
     for (const TERM &t : params) {
@@ -176,6 +188,20 @@ unsigned GATOM::intern(unsigned predicate, std::span<const TERM> params) {
     if (frozen) InternalError("freeze violation");
     index = static_cast<uint32_t>(atoms_.size());
     atoms_.emplace_back(predicate, params);
+    slots_.insert(index, hash);
+    return index;
+}
+
+unsigned GATOM::internAggregate(const ATOM &atom) {
+    const AGGREGATEATOM &aggregate = atom.getAggregate();
+    const TERM key[] = {aggregate.lowerGuard, aggregate.upperGuard,
+                        TERM::of(TERM::NULLCONST, aggregate.functionIndex)};
+    uint32_t hash = hashAtom(atom.getIndex(), key);
+    uint32_t index = slots_.find(hash, [&](uint32_t i) { return atoms_[i] == atom; });
+    if (index != PROBE_TABLE::NONE) return index;
+    if (frozen) InternalError("freeze violation");
+    index = static_cast<uint32_t>(atoms_.size());
+    atoms_.push_back(atom);
     slots_.insert(index, hash);
     return index;
 }

@@ -38,6 +38,8 @@ class PREDICATE_NAMES {
     unsigned getArity(unsigned index) const { return arity_[index]; }
     TYPE getType(unsigned index) const { return type_[index]; }
     void setType(unsigned index, TYPE type) { type_[index] = type; }
+    // Only the object rewriting changes an arity: tagging adds a first argument.
+    void setArity(unsigned index, unsigned arity) { arity_[index] = arity; }
     unsigned size() const { return names_.count(); }
 
   private:
@@ -109,6 +111,9 @@ class ATOM {
     bool isPropositional() const { return !isAggregate() && getArity() == 0; }
     // True when the complementary predicate (with or without '-') is in the table.
     bool occursComplementary() const;
+    // The print form without the object argument that the object rewriting added to the
+    // atoms of predicates with a strong-negation counterpart.
+    void printWithoutObjectID(std::ostream &out) const;
 
     // Negative, zero or positive as this atom sorts before, with or after other:
     // by predicate index, then argument count, then arguments left to right. Aggregate
@@ -153,7 +158,8 @@ class GATOM {
     static bool frozen;  // set once grounding is over: no new ground atom after that
 
     // Looks the atom up, entering it when new (an internal error once frozen).
-    explicit GATOM(const ATOM &atom) : index_(intern(atom.getIndex(), atom.getParams())) {}
+    explicit GATOM(const ATOM &atom)
+        : index_(atom.isAggregate() ? internAggregate(atom) : intern(atom.getIndex(), atom.getParams())) {}
     GATOM(unsigned predicate, std::span<const TERM> params) : index_(intern(predicate, params)) {}
     static GATOM fromIndex(unsigned index) { return GATOM(index); }
     // The index of an existing ground atom, without entering anything.
@@ -167,6 +173,8 @@ class GATOM {
   private:
     explicit GATOM(unsigned index) : index_(index) {}
     static unsigned intern(unsigned predicate, std::span<const TERM> params);
+    // A ground aggregate atom: equal to another by its guards and shared function.
+    static unsigned internAggregate(const ATOM &atom);
     // The index of the atom, or PROBE_TABLE::NONE.
     static uint32_t lookup(unsigned predicate, std::span<const TERM> params, uint32_t hash);
 

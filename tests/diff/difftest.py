@@ -7,6 +7,7 @@ constraints the optimal cost vector and the set of optimal answer sets; with a q
 brave or cautious answer. A disagreement prints the program, shrunk where possible.
 
     difftest.py --kesp build/kesp --seed 1 --count 300 [--fragments normal,disjunctive,...]
+                [--kesp-args="-OH- --pospts"]
 """
 import argparse
 import json
@@ -15,7 +16,7 @@ import subprocess
 import sys
 import tempfile
 
-FRAGMENTS = ["normal", "disjunctive", "strong", "constraints", "weak", "query"]
+FRAGMENTS = ["normal", "disjunctive", "strong", "constraints", "weak", "query", "aggregates"]
 
 
 class Program:
@@ -34,7 +35,10 @@ class Program:
         return text
 
     def clingo(self):
-        return "\n".join(c for _, c in self.statements) + "\n"
+        # A zero-weight constraint per level keeps every level in clingo's cost vector, even
+        # a level none of whose weak constraints has a ground instance.
+        levels = "".join(":~ #true. [0@%s,level]\n" % l for l in sorted(level_numbers(self)))
+        return "\n".join(c for _, c in self.statements) + "\n" + levels
 
 
 def atom_text(name, args):
@@ -132,6 +136,8 @@ class Generator:
                 tuple_terms = ",".join(["w%d" % i] + variables)
                 prog.statements.append((":~ %s. [%d:%d]" % (", ".join(body), weight, level),
                                         ":~ %s. [%d@%d,%s]" % (", ".join(body), weight, level, tuple_terms)))
+        if "aggregates" in self.fragments:
+            self.aggregates(prog)
         if "query" in self.fragments and not prog.weak and rng.random() < 0.7:
             name, arity = rng.choice(self.preds)
             ground = rng.random() < 0.5 or arity == 0
@@ -139,6 +145,79 @@ class Generator:
             prog.query = (atom_text(name, args) + "?", name, args, ground)
             prog.mode = rng.choice(["brave", "cautious"])
         return prog
+
+
+    # --- aggregates ---
+    #
+    # Sets range over the base predicates s1(X) and s2(X,Y), each atom chosen freely over
+    # integer and constant domains; nothing depends on the rules' predicates, so every
+    # aggregate is stratified. The two languages differ where the translation makes up for
+    # it: a kesp set holds one element per set atom (clingo: per tuple), so a one-literal
+    # set's clingo tuple carries every variable of its atom; a kesp #min or #max of no
+    # element is false, which clingo's #sup/#inf share only with both guards written out.
+
+    def aggregates(self, prog):
+        rng = self.rng
+        ints = sorted(rng.sample(["1", "2", "3", "4"], rng.randint(1, 4)))
+        consts = ["a", "b"][: rng.randint(1, 2)]
+        facts = ["d(%s)." % i for i in ints] + ["e(%s)." % c for c in consts]
+        facts += ["s1(X) v ns1(X) :- d(X).", "s2(X,Y) v ns2(X,Y) :- d(X), e(Y)."]
+        if rng.random() < 0.5:
+            facts.append("s1(%s)." % rng.choice(ints))
+        for f in facts:
+            prog.statements.append((f, f.replace(" v ", " | ")))
+        for _ in range(rng.randint(1, 4)):
+            global_var = rng.random() < 0.4
+            kesp_agg, clingo_agg = self.aggregate_literal(global_var)
+            body_k, body_c = ([], []) if not global_var else (["e(Y)"], ["e(Y)"])
+            body_k.append(kesp_agg)
+            body_c.append(clingo_agg)
+            if rng.random() < 0.3 or not self.preds_with_arity(0 if not global_var else 1):
+                text_k, text_c = ":- " + ", ".join(body_k) + ".", ":- " + ", ".join(body_c) + "."
+            else:
+                name = rng.choice(self.preds_with_arity(1 if global_var else 0))
+                head = name + ("(Y)" if global_var else "")
+                text_k, text_c = head + " :- " + ", ".join(body_k) + ".", head + " :- " + ", ".join(body_c) + "."
+            prog.statements.append((text_k, text_c))
+        if rng.random() < 0.3:
+            name = rng.choice(self.preds_with_arity(1) or ["cnt"])
+            prog.statements.append(("%s(N) :- N = #count{X : d(X)}." % name, "%s(N) :- N = #count{X : d(X)}." % name))
+
+    def preds_with_arity(self, arity):
+        return [n for n, a in self.preds if a == arity]
+
+    def aggregate_literal(self, global_var):
+        rng = self.rng
+        kind = rng.choice(["count", "sum", "min", "max"])
+        set_choice = rng.random()
+        if set_choice < 0.4:
+            kesp_set, clingo_set = "X : s1(X)", "X : s1(X)"
+        elif set_choice < 0.7:
+            second = "Y" if global_var else "Z"
+            kesp_set = "X : s2(X,%s)" % second
+            clingo_set = "X,%s : s2(X,%s)" % (second, second)
+        else:
+            kesp_set, clingo_set = "X : s1(X), not s2(X,a)", "X : s1(X), not s2(X,a)"
+            if not global_var:
+                kesp_set += ", d(X)"
+                clingo_set += ", d(X)"
+        low, high = rng.randint(0, 5), rng.randint(0, 8)
+        form = rng.choice(["both", "low", "high", "equal"])
+        if form == "both":
+            kesp_agg = "%d <= #%s{%s} <= %d" % (low, kind, kesp_set, high)
+        elif form == "low":
+            kesp_agg = "#%s{%s} >= %d" % (kind, kesp_set, low)
+            high = 2147483647
+        elif form == "high":
+            kesp_agg = "#%s{%s} <= %d" % (kind, kesp_set, high)
+            low = 0
+        else:
+            kesp_agg = "#%s{%s} = %d" % (kind, kesp_set, low)
+            high = low
+        clingo_agg = "%d <= #%s{%s} <= %d" % (low, kind, clingo_set, high)
+        if rng.random() < 0.3:
+            return "not " + kesp_agg, "not " + clingo_agg
+        return kesp_agg, clingo_agg
 
 
 # --- running the two systems ---
@@ -149,10 +228,11 @@ def parse_atoms(text):
 
 
 def run_kesp(kesp, prog, timeout):
+    """kesp is the command: the binary and the options that every run gets."""
     with tempfile.NamedTemporaryFile("w", suffix=".lp") as f:
         f.write(prog.kesp())
         f.flush()
-        args = [kesp, "-silent", f.name]
+        args = kesp + ["-silent", f.name]
         if prog.mode:
             args.insert(1, "-" + prog.mode)
         r = subprocess.run(args, capture_output=True, text=True, timeout=timeout)
@@ -212,7 +292,8 @@ def run_clingo(prog, timeout):
     data = json.loads(r.stdout)
     witnesses = [w for call in data["Call"] for w in call.get("Witnesses", [])]
     if prog.weak:
-        optimal = data["Models"].get("Optimal", 0)
+        # Without a ground weak constraint clingo does not optimise: every answer set is optimal.
+        optimal = data["Models"].get("Optimal", len(witnesses))
         best = witnesses[len(witnesses) - optimal:] if optimal else []
         models = {frozenset(w["Value"]) for w in best}
         cost = {}
@@ -324,17 +405,19 @@ def main():
     ap.add_argument("--count", type=int, default=300)
     ap.add_argument("--fragments", default=",".join(FRAGMENTS))
     ap.add_argument("--timeout", type=float, default=20)
+    ap.add_argument("--kesp-args", default="", help="options given to every kesp run")
     opts = ap.parse_args()
+    kesp = [opts.kesp] + opts.kesp_args.split()
     fragments = [f for f in opts.fragments.split(",") if f]
     failures = 0
     for i in range(opts.count):
         rng = random.Random(opts.seed * 1000003 + i)
         prog = Generator(rng, rng.sample(fragments, rng.randint(1, len(fragments)))).program()
-        bad, k, c = disagree(opts.kesp, prog, opts.timeout)
+        bad, k, c = disagree(kesp, prog, opts.timeout)
         if bad:
             failures += 1
-            small = shrink(opts.kesp, prog, opts.timeout)
-            _, k, c = disagree(opts.kesp, small, opts.timeout)
+            small = shrink(kesp, prog, opts.timeout)
+            _, k, c = disagree(kesp, small, opts.timeout)
             print("=== program %d (seed %d) disagrees%s" % (i, opts.seed,
                   " under -" + small.mode if small.mode else ""))
             print(small.kesp())

@@ -13,7 +13,9 @@
 //   --- stdout              (absent means: must be empty)
 //   ...
 //   --- stderr [unordered]  (modifiers: "unordered" compares the lines as a multiset,
-//                            "answersets" also ignores the order of atoms inside {...})
+//                            "answersets" also ignores the order of atoms inside {...},
+//                            "masked" reads every time printed as seconds "." six digits
+//                            as @TIME@, so that -stats output compares)
 //
 // argv[0] is always "kesp". In expected texts, @BANNER@ stands for the banner line
 // and @FIXTURES@ (also in args) for tests/e2e/fixtures.
@@ -26,6 +28,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <spawn.h>
 #include <sstream>
 #include <string>
@@ -227,6 +230,7 @@ std::string sortAtomsInBraces(const std::string &line) {
 
 std::string normalize(const std::string &text, const std::string &mode) {
     if (mode.empty()) return text;
+    if (mode == "masked") return std::regex_replace(text, std::regex("[0-9]+\\.[0-9]{6}"), "@TIME@");
     std::vector<std::string> v = lines(text);
     if (mode == "answersets")
         for (auto &l : v) l = sortAtomsInBraces(l);

@@ -184,7 +184,8 @@ TEST_F(Grammar, QueryReplacesAnEarlierOne) {
 TEST_F(Grammar, ObjectsAndStrictRulesAreRead) {
     EXPECT_EQ(parse("ob_a { ob_p. ob_q :- ob_p. }\nob_b : ob_a, ob_a { ob_r! }\n"), "");
     EXPECT_TRUE(StrictRulesExist);
-    EXPECT_EQ(edb(), "ob_p ob_r ");
+    EXPECT_EQ(ObjectIDs.size(), 3u);
+    EXPECT_EQ(edb(), "ob_r ");
 }
 
 TEST_F(Grammar, DatabaseDirectivesCheckTheirQuotes) {

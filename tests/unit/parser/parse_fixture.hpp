@@ -10,6 +10,7 @@
 #include <string>
 
 #include "driver/dl.hpp"
+#include "frontends/inheritance.hpp"
 #include "grounding/interpret.hpp"
 #include "parser/actions.hpp"
 #include "parser/parser.hpp"
@@ -36,6 +37,9 @@ class ParseTest : public testing::Test {
         StrictRulesExist = false;
         IsIDBGround = IsConstraintsGround = IsWConstraintsGround = true;
         ParserStateInternal = true;
+        ObjectIDs.clear();
+        addDefaultObject();
+        CurrentOID = RuleID = 0;
     }
 
     // Parses text as the file t.lp; returns what was written to standard error unless

@@ -1,0 +1,301 @@
+#include "frontends/inheritance.hpp"
+
+#include <algorithm>
+#include <iostream>
+#include <string>
+
+#include "parser/construct.hpp"
+#include "program/aggregate.hpp"
+#include "program/containers.hpp"
+
+std::vector<OID> ObjectIDs;
+unsigned CurrentOID = 0;
+unsigned RuleID = 0;
+
+// --- objects, while the program is read ---
+
+void addDefaultObject() {
+    ObjectIDs.push_back(
+        OID{TERM(std::string_view("#defaultobject")), nullptr, &EDB, &IDB, nullptr, nullptr, nullptr});
+}
+
+unsigned newObjectID(const char *name, std::vector<unsigned> *parents) {
+    auto facts = std::make_unique<VATOMSET>();
+    auto rules = std::make_unique<std::vector<RULE>>();
+    VATOMSET *factsView = facts.get();
+    std::vector<RULE> *rulesView = rules.get();
+    ObjectIDs.push_back(OID{TERM(std::string_view(name)), std::unique_ptr<std::vector<unsigned>>(parents),
+                            factsView, rulesView, std::make_unique<std::set<ATOM>>(), std::move(facts),
+                            std::move(rules)});
+    CurrentOID = static_cast<unsigned>(ObjectIDs.size() - 1);
+    return CurrentOID;
+}
+
+std::vector<unsigned> *newOIDindex(std::vector<unsigned> *list, const char *name) {
+    auto named =
+        std::ranges::find_if(ObjectIDs, [&](const OID &object) { return object.name.getName() == name; });
+    if (named == ObjectIDs.end())
+        parserError("Undefined object identifier");
+    else
+        list->push_back(static_cast<unsigned>(named - ObjectIDs.begin()));
+    return list;
+}
+
+std::pair<unsigned, bool> complementaryPredicate(unsigned predicate) {
+    const std::string &name = ATOM::Predicates.getName(predicate);
+    return ATOM::Predicates.find(name[0] == '-' ? name.substr(1) : "-" + name);
+}
+
+namespace {
+
+bool isHeadOf(const ATOM &atom, const std::vector<RULE> &rules) {
+    return std::ranges::any_of(
+        rules, [&](const RULE &rule) { return std::ranges::count(*rule.getHead(), atom) > 0; });
+}
+
+}  // namespace
+
+/*
+ * Walks the parent lists depth first, in list order. An ancestor that already holds the
+ * atom as defeasible is passed over with its own ancestors, which were visited when it
+ * got the atom; the walk goes on with the next parent. With -p(x) held by a and by c,
+ * b : a and d : a, c, a p(x) read in b marks -p(x) in a; one read in d then passes over a
+ * and marks c.
+ */
+void set_defeasible(const ATOM &atom, const std::vector<unsigned> *parents) {
+    if (!parents) return;
+    for (unsigned index : *parents) {
+        OID &parent = ObjectIDs[index];
+        if (!parent.defeasible || parent.defeasible->contains(atom)) continue;
+        if (parent.facts->contains(atom) || isHeadOf(atom, *parent.rules)) parent.defeasible->insert(atom);
+        set_defeasible(atom, parent.parents.get());
+    }
+}
+
+// --- tagging atoms with their object ---
+
+namespace {
+
+TERM variable(unsigned index) { return TERM::of(TERM::VARIABLE, index); }
+
+// X0, ..., Xn-1.
+std::vector<TERM> variables(unsigned n) {
+    std::vector<TERM> terms;
+    for (unsigned i = 0; i < n; ++i) terms.push_back(variable(i));
+    return terms;
+}
+
+// An object-tagged predicate's atoms carry their object as first argument.
+bool objectTagged(const ATOM &atom) { return !atom.isAggregate() && atom.occursComplementary(); }
+
+// Inserts term as first argument; the predicate's arity grows with its first tagged atom.
+void addOIDParam(ATOM &atom, const TERM &term) {
+    std::vector<TERM> params{term};
+    params.insert(params.end(), atom.getParams().begin(), atom.getParams().end());
+    unsigned predicate = atom.getIndex();
+    if (atom.getArity() == ATOM::Predicates.getArity(predicate))
+        ATOM::Predicates.setArity(predicate, atom.getArity() + 1);
+    atom.setParams(&params);
+}
+
+// One more than the largest variable index of the body, aggregates included, so that the
+// object variables collide with none of the statement's.
+unsigned nextVariable(const CONJUNCTION &body) {
+    unsigned next = 0;
+    for (const LITERAL &literal : body)
+        forEachTerm(literal.getAtom(), [&](const TERM &term) {
+            if (term.isVar()) next = std::max(next, term.getIndex() + 1);
+        });
+    return next;
+}
+
+// @p(X0, ..., Xn-1) :- p(Xn, X0, ..., Xn-1).: p holds for some object.
+void generateObjectProjectionRule(const ATOM &atom) {
+    unsigned predicate = atom.getIndex(), n = atom.getArity();
+    std::vector<TERM> headParams = variables(n);
+    ATOM head("@" + atom.getPredName(), &headParams, PREDICATE_NAMES::TYPE_IDB);
+    std::vector<TERM> bodyParams{variable(n)};
+    bodyParams.insert(bodyParams.end(), headParams.begin(), headParams.end());
+    if (ATOM::Predicates.getArity(predicate) == n) ATOM::Predicates.setArity(predicate, n + 1);
+    auto body = std::make_unique<CONJUNCTION>();
+    body->add(LITERAL(ATOM(predicate, bodyParams)));
+    IDB.emplace_back(DISJUNCTION{std::move(head)}, std::move(body));
+}
+
+/*
+ * A positive literal of a tagged predicate may hold for any object: it gets a fresh
+ * variable, k, k+1, ... in order. A negative one must fail for every object: not p(X)
+ * becomes not @p(X) over the projection of p, generated once per predicate.
+ */
+void addOIDParamInBody(CONJUNCTION &body, unsigned k) {
+    for (auto literal = body.pos_begin(); literal != body.pos_end(); ++literal)
+        if (objectTagged(literal->getAtom())) addOIDParam(literal->getAtom(), variable(k++));
+    for (auto literal = body.neg_begin(); literal != body.neg_end(); ++literal) {
+        ATOM &atom = literal->getAtom();
+        if (!objectTagged(atom)) continue;
+        std::string projection = "@" + atom.getPredName();
+        if (!ATOM::Predicates.find(projection).second) generateObjectProjectionRule(atom);
+        atom = ATOM(ATOM::Predicates.find(projection).first, atom.getParams());
+    }
+}
+
+void addOIDParamInRule(const OID &object, RULE &rule) {
+    for (ATOM &atom : *rule.getHead())
+        if (objectTagged(atom)) addOIDParam(atom, object.name);
+    if (CONJUNCTION *body = rule.getBody()) addOIDParamInBody(*body, nextVariable(*body));
+}
+
+// The head's arguments without the object arguments.
+void addHeadParamsWithoutOIDs(std::vector<TERM> &terms, const DISJUNCTION &head) {
+    for (const ATOM &atom : head) {
+        auto params = atom.getParams();
+        terms.insert(terms.end(), params.begin() + (objectTagged(atom) && !params.empty() ? 1 : 0),
+                     params.end());
+    }
+}
+
+// --- overriding ---
+
+void generateOIDPrecedence(const OID &object, const std::vector<unsigned> *parents,
+                           const std::vector<OID> &objects) {
+    if (!parents) return;
+    for (unsigned parent : *parents) {
+        std::vector<TERM> params{object.name, objects[parent].name};
+        EDB.add(ATOM("__prec", &params, PREDICATE_NAMES::TYPE_EDB));
+        generateOIDPrecedence(object, objects[parent].parents.get(), objects);
+    }
+}
+
+// ^q(o, X0, ..., Xn-1) :- q'(Xn, X0, ..., Xn-1), __prec(Xn, o).: q of object o is
+// overridden where an object below o derives the complement q'.
+void generateDefeasibility(const OID &object) {
+    if (!object.defeasible) return;
+    for (const ATOM &atom : *object.defeasible) {
+        unsigned n = atom.getArity();
+        unsigned complement = complementaryPredicate(atom.getIndex()).first;
+        if (ATOM::Predicates.getArity(complement) < n + 1) ATOM::Predicates.setArity(complement, n + 1);
+        std::vector<TERM> headParams{object.name};
+        std::vector<TERM> xs = variables(n);
+        headParams.insert(headParams.end(), xs.begin(), xs.end());
+        std::vector<TERM> complementParams{variable(n)};
+        complementParams.insert(complementParams.end(), xs.begin(), xs.end());
+        std::vector<TERM> precParams{variable(n), object.name};
+        auto body = std::make_unique<CONJUNCTION>();
+        body->add(LITERAL(ATOM(complement, complementParams)));
+        body->add(LITERAL(ATOM("__prec", &precParams, PREDICATE_NAMES::TYPE_EDB)));
+        ATOM head("^" + atom.getPredName(), &headParams, PREDICATE_NAMES::TYPE_IDB);
+        IDB.emplace_back(DISJUNCTION{std::move(head)}, std::move(body));
+    }
+}
+
+// The atom of the override predicate name over the object and the head's other arguments.
+ATOM overrideAtom(const OID &object, const RULE &rule, const std::string &name) {
+    std::vector<TERM> terms{object.name};
+    addHeadParamsWithoutOIDs(terms, *rule.getHead());
+    return ATOM(name, &terms, PREDICATE_NAMES::TYPE_IDB);
+}
+
+// h1 v ... v hk :- B. becomes h1 v ... v hk :- B, not name(o, ...).
+void addOverrideToDefeasibleRule(const OID &object, RULE &rule, const std::string &name) {
+    if (!rule.getBody()) rule.setBody(std::make_unique<CONJUNCTION>());
+    rule.getBody()->add(LITERAL(overrideAtom(object, rule, name), true));
+}
+
+// name(o, ...) :- ^h1(o, ...), ..., ^hk(o, ...).: the rule is blocked when every head
+// atom is overridden.
+void addOverrideRule(const OID &object, const RULE &rule, const std::string &name) {
+    auto body = std::make_unique<CONJUNCTION>();
+    for (const ATOM &atom : *rule.getHead()) {
+        std::vector<TERM> params(atom.getParams().begin(), atom.getParams().end());
+        body->add(LITERAL(ATOM("^" + atom.getPredName(), &params, PREDICATE_NAMES::TYPE_IDB)));
+    }
+    IDB.emplace_back(DISJUNCTION{overrideAtom(object, rule, name)}, std::move(body));
+}
+
+bool isDefeasible(const OID &object, const RULE &rule) {
+    return object.defeasible && std::ranges::all_of(*rule.getHead(), [&](const ATOM &atom) {
+               return object.defeasible->contains(atom);
+           });
+}
+
+void rewriteRule(const OID &object, RULE &rule) {
+    bool defeasible = isDefeasible(object, rule);
+    addOIDParamInRule(object, rule);
+    if (!defeasible) return;
+    std::string name = "__ovr" + std::to_string(RuleID++);
+    addOverrideToDefeasibleRule(object, rule, name);
+    addOverrideRule(object, rule, name);
+}
+
+// A fact of a predicate that rules define belongs to IDB, where the grounder looks for it.
+void fileRewrittenFact(ATOM fact) {
+    if (fact.getType() == PREDICATE_NAMES::TYPE_IDB)
+        IDB.emplace_back(DISJUNCTION{std::move(fact)});
+    else
+        EDB.add(std::move(fact));
+}
+
+void reportDefeasibleFact(const ATOM &fact) {
+    std::cout.flush();
+    std::cerr
+        << "An EDB fact (" << fact
+        << ") would have to be rewritten. Currently, we do not handle this automatically. Please rewrite "
+           "your program, such that "
+        << fact << " belongs to the IDB.\n";
+}
+
+// Predicate by predicate, each in set order. The default object's facts are EDB itself:
+// only its tagged facts change, in place.
+void rewriteFacts(const OID &object) {
+    bool isDefault = object.facts == &EDB;
+    for (unsigned predicate = 0; predicate < object.facts->slots(); ++predicate) {
+        const ATOMSET &set = object.facts->ofPredicate(predicate);
+        if (set.empty()) continue;
+        bool tagged = objectTagged(*set.begin());
+        if (isDefault && !tagged) continue;
+        std::vector<ATOM> facts(set.begin(), set.end());
+        for (ATOM &fact : facts) {
+            if (object.defeasible && object.defeasible->contains(fact)) {
+                reportDefeasibleFact(fact);
+                continue;
+            }
+            if (isDefault) EDB.erase(fact);
+            if (tagged) addOIDParam(fact, object.name);
+            if (isDefault)
+                EDB.add(std::move(fact));
+            else
+                fileRewrittenFact(std::move(fact));
+        }
+    }
+}
+
+// The default object's rules are IDB itself, which the rewriting extends while it runs:
+// only the rules that were there before are its own.
+void rewriteRules(OID &object) {
+    bool isDefault = object.rules == &IDB;
+    for (size_t i = 0, n = object.rules->size(); i < n; ++i) {
+        RULE rule = std::move((*object.rules)[i]);
+        rewriteRule(object, rule);
+        if (isDefault)
+            IDB[i] = std::move(rule);
+        else
+            IDB.push_back(std::move(rule));
+    }
+}
+
+void InheritanceRewritingRules(OID &object) {
+    rewriteFacts(object);
+    rewriteRules(object);
+}
+
+}  // namespace
+
+void InheritanceRewriting(std::vector<OID> &objects) {
+    for (OID &object : objects) {
+        generateOIDPrecedence(object, object.parents.get(), objects);
+        generateDefeasibility(object);
+        InheritanceRewritingRules(object);
+    }
+    for (CONSTRAINT &constraint : Constraints) addOIDParamInBody(constraint, nextVariable(constraint));
+    for (WEAKCONSTRAINT &constraint : WConstraints) addOIDParamInBody(constraint, nextVariable(constraint));
+}
