@@ -3,7 +3,7 @@ BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 JOBS ?= 2
 
-.PHONY: all setup build build-sanitize demo test unit-test sanitize-test soak clean
+.PHONY: all setup build build-sanitize demo test unit-test sanitize-test soak bench clean
 
 all: build
 
@@ -29,6 +29,10 @@ sanitize-test: build-sanitize
 	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j$(JOBS)
 
 test: unit-test sanitize-test
+
+# The benchmark suite against clingo; bench/README.md holds the latest table.
+bench: build
+	python3 bench/run.py --kesp $(BUILD)/kesp
 
 # Differential testing against clingo for as long as asked: make soak SOAK_COUNT=10000 SOAK_SEED=7
 SOAK_COUNT ?= 10000

@@ -35,10 +35,11 @@ struct HeuristicCounters {
     // --- heuristics (heuristics.cpp) ---
     // The ten numbers, in declaration order.
     static constexpr int64_t HeuristicCounters::*NUMBERS[] = {
-        &HeuristicCounters::mbtEliminated,  &HeuristicCounters::mbt2Eliminated, &HeuristicCounters::mbt3Eliminated,
-        &HeuristicCounters::mbtIntroduced,  &HeuristicCounters::mbt2Introduced, &HeuristicCounters::mbt3Introduced,
-        &HeuristicCounters::satisfiedCount, &HeuristicCounters::pvcEliminated,  &HeuristicCounters::pvcIntroduced,
-        &HeuristicCounters::undefEliminated};
+        &HeuristicCounters::mbtEliminated,  &HeuristicCounters::mbt2Eliminated,
+        &HeuristicCounters::mbt3Eliminated, &HeuristicCounters::mbtIntroduced,
+        &HeuristicCounters::mbt2Introduced, &HeuristicCounters::mbt3Introduced,
+        &HeuristicCounters::satisfiedCount, &HeuristicCounters::pvcEliminated,
+        &HeuristicCounters::pvcIntroduced,  &HeuristicCounters::undefEliminated};
     // Every number and cost entry to 0, keeping the cost vectors.
     void clear();
     // Field-wise sum, and every number and cost entry times factor; costs saturate at
@@ -248,7 +249,8 @@ class MODEL_GENERATOR {
     bool stabilityCheckOn() const { return (flags & FLAG_CHECK_STABILITY) && !assumedTrueList.empty(); }
     // Steps into the PT and afterwards asserts its complement at this level; false when the
     // level is done.
-    bool branch(bool &consistentAtThisLevel, bool positiveChoice, uint32_t atom, bool negative, GINTERPRET &I);
+    bool branch(bool &consistentAtThisLevel, bool positiveChoice, uint32_t atom, bool negative,
+                GINTERPRET &I);
     void chooseInRuleOrder(GINTERPRET &I);
     void chooseByHeuristics(GINTERPRET &I);
 

@@ -9,14 +9,13 @@
 // failed or not, its atom is marked for its sign, so that one round of candidates never
 // looks at a literal twice; the marks are cleared when a level computes its PTs afresh.
 //
-// Example, the program "a v b. :- a, c. c :- not d. d :- not c." at level 1: the
-// candidates are a, b (the disjunction), c and d (positive, from the rules with empty
-// positive bodies) and not c, not d. The look-ahead of a makes b false, and of a false
-// makes b true; the look-ahead of c true fails (":- a, c." is not yet violated, but c true
-// makes d false only), so nothing is forced there; "not c" makes c false and d true.
-// Assume instead a fact "a." were added: then c true violates ":- a, c.", the look-ahead
-// fails, (FALSE, c) is queued and asserted, and c's complement d becomes true by
-// propagation before the next candidate is looked at.
+// Example, "a v b. c v d. :- a, c. :- a, d." at level 1. The look-ahead of a (a true)
+// makes c and d false by the constraints, which leaves "c v d" without a true head atom:
+// it fails, and (FALSE, a) waits on forcedQueue_. LookaheadPropagate makes a false and so
+// b true before the pass goes on; b is no candidate any more. The look-aheads of c (c
+// true, then c false) succeed and c goes into the cache; d, its partner in "c v d", goes in
+// with the same two results swapped, without a look-ahead of its own, as "c v d" is its
+// only rule. Three look-aheads in all.
 #include <algorithm>
 #include <cassert>
 #include <iostream>
@@ -49,8 +48,8 @@ void fieldWise(HeuristicCounters &out, const HeuristicCounters &x, const Heurist
         if (!(out.*cost) || !(x.*cost) || !(y.*cost) || !(w.*cost)) continue;
         std::vector<unsigned> &values = (out.*cost)->values;
         for (size_t i = 0; i < values.size(); ++i)
-            values[i] = saturate(f(double((x.*cost)->values[i]), double((y.*cost)->values[i]),
-                                   double((w.*cost)->values[i])));
+            values[i] = saturate(
+                f(double((x.*cost)->values[i]), double((y.*cost)->values[i]), double((w.*cost)->values[i])));
     }
 }
 
@@ -71,9 +70,11 @@ HeuristicCounters HeuristicCounters::operator*(int factor) const {
 }
 
 std::ostream &operator<<(std::ostream &out, const HeuristicCounters &c) {
-    out << "-mbt/+mbt/-mbt2/+mbt2/-mbt3/+mbt3/-c/-pvc/-pvc2/-pvc3/+pvc/+pvc2/+pvc3/-undef/heurCost/elimWCCost: ";
-    for (int64_t value : {c.mbtEliminated, c.mbtIntroduced, c.mbt2Eliminated, c.mbt2Introduced, c.mbt3Eliminated,
-                          c.mbt3Introduced, c.satisfiedCount, c.pvcEliminated, c.pvcIntroduced, c.undefEliminated})
+    out << "-mbt/+mbt/-mbt2/+mbt2/-mbt3/+mbt3/-c/-pvc/-pvc2/-pvc3/+pvc/+pvc2/+pvc3/-undef/heurCost/"
+           "elimWCCost: ";
+    for (int64_t value :
+         {c.mbtEliminated, c.mbtIntroduced, c.mbt2Eliminated, c.mbt2Introduced, c.mbt3Eliminated,
+          c.mbt3Introduced, c.satisfiedCount, c.pvcEliminated, c.pvcIntroduced, c.undefEliminated})
         out << value << '/';
     if (c.heurCost) out << *c.heurCost;
     out << '/';
@@ -106,23 +107,56 @@ int64_t allBalance(const HeuristicCounters &c) { return balance(c) + balance2(c)
 // For the criteria that are the difference of one number of each side: that number.
 bool criterionNumber(unsigned index, const HeuristicCounters &c, int64_t &value) {
     switch (index) {
-        case 0: value = balance(c); break;
-        case 2: value = balance2(c); break;
-        case 4: value = balance3(c); break;
-        case 6: value = c.satisfiedCount; break;
-        case 9: value = c.mbtEliminated; break;
-        case 10: value = c.mbt2Eliminated; break;
-        case 11: value = c.mbt3Eliminated; break;
-        case 14: value = -balance(c) - balance3(c) - 2 * balance2(c); break;
-        case 15: value = c.pvcEliminated; break;
-        case 16: value = c.pvcEliminated - c.pvcIntroduced; break;
-        case 21: value = c.undefEliminated; break;
-        case 29: value = -25 * balance2(c) - 5 * balance3(c) + allBalance(c); break;
-        case 30: value = -9 * balance2(c) - 3 * balance3(c) + allBalance(c); break;
-        case 31: value = balance(c) - balance3(c) - 3 * balance2(c); break;
-        case 33: value = -2 * balance3(c) - 5 * balance2(c) + 4 * balance(c); break;
-        case 34: value = -16 * balance2(c) - 12 * balance3(c) + 9 * allBalance(c); break;
-        default: return false;
+        case 0:
+            value = balance(c);
+            break;
+        case 2:
+            value = balance2(c);
+            break;
+        case 4:
+            value = balance3(c);
+            break;
+        case 6:
+            value = c.satisfiedCount;
+            break;
+        case 9:
+            value = c.mbtEliminated;
+            break;
+        case 10:
+            value = c.mbt2Eliminated;
+            break;
+        case 11:
+            value = c.mbt3Eliminated;
+            break;
+        case 14:
+            value = -balance(c) - balance3(c) - 2 * balance2(c);
+            break;
+        case 15:
+            value = c.pvcEliminated;
+            break;
+        case 16:
+            value = c.pvcEliminated - c.pvcIntroduced;
+            break;
+        case 21:
+            value = c.undefEliminated;
+            break;
+        case 29:
+            value = -25 * balance2(c) - 5 * balance3(c) + allBalance(c);
+            break;
+        case 30:
+            value = -9 * balance2(c) - 3 * balance3(c) + allBalance(c);
+            break;
+        case 31:
+            value = balance(c) - balance3(c) - 3 * balance2(c);
+            break;
+        case 33:
+            value = -2 * balance3(c) - 5 * balance2(c) + 4 * balance(c);
+            break;
+        case 34:
+            value = -16 * balance2(c) - 12 * balance3(c) + 9 * allBalance(c);
+            break;
+        default:
+            return false;
     }
     return true;
 }
@@ -175,12 +209,24 @@ int64_t GreaterEqualHeuristic::compareByIndex(unsigned index, const HeuristicCou
         value = x - y;
     } else {
         switch (base) {
-            case 1: value = exactlyOneEliminatedNone(c1, c2) ? 0 : balance(c1) - balance(c2); break;
-            case 3: value = exactlyOneEliminatedNone(c1, c2) ? 0 : balance2(c1) - balance2(c2); break;
-            case 5: value = exactlyOneEliminatedNone(c1, c2) ? 0 : balance3(c1) - balance3(c2); break;
-            case 7: value = costCriterion(c1.heurCost, c2.heurCost, true); break;
-            case 8: value = costCriterion(c1.elimWCCost, c2.elimWCCost, false); break;
-            case 13: value = int64_t(c2.mbtEliminated == 0) - int64_t(c1.mbtEliminated == 0); break;
+            case 1:
+                value = exactlyOneEliminatedNone(c1, c2) ? 0 : balance(c1) - balance(c2);
+                break;
+            case 3:
+                value = exactlyOneEliminatedNone(c1, c2) ? 0 : balance2(c1) - balance2(c2);
+                break;
+            case 5:
+                value = exactlyOneEliminatedNone(c1, c2) ? 0 : balance3(c1) - balance3(c2);
+                break;
+            case 7:
+                value = costCriterion(c1.heurCost, c2.heurCost, true);
+                break;
+            case 8:
+                value = costCriterion(c1.elimWCCost, c2.elimWCCost, false);
+                break;
+            case 13:
+                value = int64_t(c2.mbtEliminated == 0) - int64_t(c1.mbtEliminated == 0);
+                break;
             default: {  // 12
                 int64_t steps[] = {balance(c1) - balance(c2),
                                    balance2(c1) - balance2(c2),
@@ -191,7 +237,7 @@ int64_t GreaterEqualHeuristic::compareByIndex(unsigned index, const HeuristicCou
                                    c1.mbtEliminated - c2.mbtEliminated,
                                    c1.mbt2Eliminated - c2.mbt2Eliminated};
                 auto decisive = std::ranges::find_if(steps, [](int64_t v) { return v != 0; });
-                value = decisive != std::end(steps) ? *decisive
+                value = decisive != std::end(steps)              ? *decisive
                         : c1.mbt3Eliminated == c2.mbt3Eliminated ? 1
                                                                  : c1.mbt3Eliminated - c2.mbt3Eliminated;
             }
@@ -237,18 +283,27 @@ bool GreaterEqualHeuristic::operator()(const HeuristicItem &item1, const Heurist
 
 int64_t GreaterEqualHeuristic::CombineHeuristics(unsigned method, int64_t x, int64_t y) {
     switch (method) {
-        case 0: return x + y;
-        case 1: return x * y;
+        case 0:
+            return x + y;
+        case 1:
+            return x * y;
         case 2:
             if (x >= 0 && y >= 0) return x + y + 1024 * x * y;
             return x + y >= 0 ? x + y - 1024 * x * y : x + y;
-        case 3: return (x + 1) * (y + 1);
-        case 4: return y + 2 * x;
-        case 5: return std::min(x, y);
-        case 6: return std::max(x, y);
-        case 7: return std::min(x, y) + 2 * (x + y);
-        case 8: return std::min(x, y) + 3 * (x + y);
-        default: return 0;
+        case 3:
+            return (x + 1) * (y + 1);
+        case 4:
+            return y + 2 * x;
+        case 5:
+            return std::min(x, y);
+        case 6:
+            return std::max(x, y);
+        case 7:
+            return std::min(x, y) + 2 * (x + y);
+        case 8:
+            return std::min(x, y) + 3 * (x + y);
+        default:
+            return 0;
     }
 }
 
@@ -257,16 +312,36 @@ void GreaterEqualHeuristic::CombineHeuristics(unsigned method, const HeuristicCo
     int64_t order = method >= 5 && method <= 8 ? compare(x, y) : 0;
     const HeuristicCounters &worse = order > 0 ? y : x, &better = order < 0 ? y : (order > 0 ? x : y);
     switch (method) {
-        case 0: fieldWise(out, x, y, x, [](auto a, auto b, auto) { return a + b; }); break;
-        case 1: fieldWise(out, x, y, x, [](auto a, auto b, auto) { return a * b; }); break;
-        case 2: fieldWise(out, x, y, x, [](auto a, auto b, auto) { return a + b + 1024 * (a * b); }); break;
-        case 3: fieldWise(out, x, y, x, [](auto a, auto b, auto) { return (a + 1) * (b + 1); }); break;
-        case 4: fieldWise(out, x, y, x, [](auto a, auto b, auto) { return 2 * a + b; }); break;
-        case 5: out = worse; break;
-        case 6: out = better; break;
-        case 7: fieldWise(out, x, y, worse, [](auto a, auto b, auto w) { return 2 * a + 2 * b + w; }); break;
-        case 8: fieldWise(out, x, y, worse, [](auto a, auto b, auto w) { return 3 * a + 3 * b + w; }); break;
-        default: fieldWise(out, x, y, x, [](auto, auto, auto) { return 0; }); break;
+        case 0:
+            fieldWise(out, x, y, x, [](auto a, auto b, auto) { return a + b; });
+            break;
+        case 1:
+            fieldWise(out, x, y, x, [](auto a, auto b, auto) { return a * b; });
+            break;
+        case 2:
+            fieldWise(out, x, y, x, [](auto a, auto b, auto) { return a + b + 1024 * (a * b); });
+            break;
+        case 3:
+            fieldWise(out, x, y, x, [](auto a, auto b, auto) { return (a + 1) * (b + 1); });
+            break;
+        case 4:
+            fieldWise(out, x, y, x, [](auto a, auto b, auto) { return 2 * a + b; });
+            break;
+        case 5:
+            out = worse;
+            break;
+        case 6:
+            out = better;
+            break;
+        case 7:
+            fieldWise(out, x, y, worse, [](auto a, auto b, auto w) { return 2 * a + 2 * b + w; });
+            break;
+        case 8:
+            fieldWise(out, x, y, worse, [](auto a, auto b, auto w) { return 3 * a + 3 * b + w; });
+            break;
+        default:
+            fieldWise(out, x, y, x, [](auto, auto, auto) { return 0; });
+            break;
     }
 }
 
@@ -334,8 +409,8 @@ bool MODEL_GENERATOR::CalculateHeuristicValue(uint32_t a, bool negative, GINTERP
     bool failed = false;
     // The PT "a" makes a true, "not a" makes it false; the complement of "not a" is a
     // MUST_BE_TRUE, which a rule must support later.
-    for (auto [target, makeFalse, makeTrue] : {std::tuple{counters, negative, !negative},
-                                               std::tuple{complement, !negative, false}}) {
+    for (auto [target, makeFalse, makeTrue] :
+         {std::tuple{counters, negative, !negative}, std::tuple{complement, !negative, false}}) {
         if (!target || failed) continue;
         ++lookaheads;
         failed = Lookahead(a, makeFalse, makeTrue, I);
@@ -415,7 +490,9 @@ bool MODEL_GENERATOR::HeuristicPT::init() {
 // but forced literals is repeated on the changed interpretation.
 bool MODEL_GENERATOR::HeuristicPT::createPTs() {
     const GINTERPRET &I = I_;
-    auto score = [&](uint32_t a) { return g_.binaryOccurrencesPositive_[a] + g_.binaryOccurrencesNegative_[a]; };
+    auto score = [&](uint32_t a) {
+        return g_.binaryOccurrencesPositive_[a] + g_.binaryOccurrencesNegative_[a];
+    };
     bool counted = false;
     for (;;) {
         uint64_t candidates = 0, scores = 0;
@@ -430,8 +507,8 @@ bool MODEL_GENERATOR::HeuristicPT::createPTs() {
             scores += uint64_t(n) * score(a);
         }
         uint64_t threshold = candidates == 0 || g_.currentLevel == 1 ? 0
-                             : scores > 0 && scores < candidates ? 1
-                                                                 : scores / candidates;
+                             : scores > 0 && scores < candidates     ? 1
+                                                                     : scores / candidates;
         unsigned found = 0, forced = 0;
         for (uint32_t a = 0; a < GINTERPRET::SIZE; ++a) {
             if (I[a] != UNDEFINED || score(a) < threshold) continue;
@@ -489,7 +566,8 @@ bool MODEL_GENERATOR::HeuristicPT::forceComplement(unsigned &forced) {
 }
 
 // Among equally good items the newer comes first; a full cache loses its last item.
-void MODEL_GENERATOR::HeuristicPT::insertIntoCache(uint32_t atom, bool negative, const HeuristicCounters &counters,
+void MODEL_GENERATOR::HeuristicPT::insertIntoCache(uint32_t atom, bool negative,
+                                                   const HeuristicCounters &counters,
                                                    const HeuristicCounters *complementCounters) {
     PT_CACHE &c = cache_;
     HeuristicItem &item = c.slots[c.order[c.count]];  // a free slot
@@ -517,7 +595,8 @@ void MODEL_GENERATOR::HeuristicPT::removeFirst() {
 void MODEL_GENERATOR::HeuristicPT::getFirstRealPT() {
     while (cache_.count > 0) {
         const HeuristicItem &item = first();
-        if (I_[item.atom] == UNDEFINED && (item.negative ? g_.isNegativePT(item.atom) : g_.isPositivePT(item.atom)))
+        if (I_[item.atom] == UNDEFINED &&
+            (item.negative ? g_.isNegativePT(item.atom) : g_.isPositivePT(item.atom)))
             return;
         removeFirst();
     }

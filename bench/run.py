@@ -1,0 +1,192 @@
+#!/usr/bin/env python3
+"""The benchmark suite: every family, kesp side by side with clingo (make bench).
+
+For each instance both solvers run --runs times with a time limit; the table gives the
+median wall-clock seconds of each, the ratio kesp/clingo, the peak resident memory of each
+(MB) and whether the two agree on the answer (the derived atoms, the won positions, the
+satisfiability, the number of answer sets or the optimum, as fits the family). Geometric
+means of the ratios follow per family and overall. A timeout is reported, never waited out.
+
+    run.py [--kesp build/kesp] [--runs 3] [--timeout 60] [--quick] [FAMILY ...]
+"""
+import argparse
+import math
+import os
+import random
+import re
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import aggregate_families  # noqa: E402
+import compare_ground  # noqa: E402
+import search_families  # noqa: E402
+
+
+class Instance:
+    def __init__(self, family, size, kesp_text, clingo_text, kesp_args, clingo_args, answer):
+        self.family, self.size = family, size
+        self.kesp_text, self.clingo_text = kesp_text, clingo_text
+        self.kesp_args, self.clingo_args = kesp_args, clingo_args
+        self.answer = answer  # (kesp stdout, clingo stdout) -> text telling whether they agree
+
+
+def count_lines(pattern):
+    def answer(kout, cout):
+        k, c = len(re.findall(pattern, kout, re.M)), len(re.findall(pattern, cout, re.M))
+        return "same (%d)" % k if k == c else "DIFFERENT %d/%d" % (k, c)
+    return answer
+
+
+def same_sets(pattern):
+    def answer(kout, cout):
+        k, c = set(re.findall(pattern, kout)), set(re.findall(pattern, cout))
+        return "same (%d)" % len(k) if k == c else "DIFFERENT %d/%d" % (len(k), len(c))
+    return answer
+
+
+def reading_answer(kout, cout):
+    """kesp prints the facts once as read and once in the answer set; clingo once."""
+    k = len(re.findall(r"fact\(", kout.split("\n", 1)[0]))
+    c = len(re.findall(r"^fact\(", cout, re.M))
+    return "same (%d)" % k if k == c else "DIFFERENT %d/%d" % (k, c)
+
+
+def reading(sizes):
+    for n in sizes:
+        text = "".join("fact(%d,%d).\n" % (i, i % 1000) for i in range(n))
+        yield Instance("read", n, text, text, ["-silent", "--print-edb"], ["--text"], reading_answer)
+
+
+def grounding(family, sizes):
+    generate = compare_ground.FAMILIES[family]
+    shown = {"tc": "tc", "sg": "sg", "join": "r"}[family]
+    for n in sizes:
+        text = "\n".join(generate(n, random.Random(n))) + "\n"
+        yield Instance(family, n, text, text, ["-silent", "-instantiate"], ["--mode=gringo", "--text"],
+                       count_lines(r"^%s\(" % shown))
+
+
+def winmove(sizes):
+    for n in sizes:
+        rng = random.Random(1)
+        lines = ["move(%d,%d)." % (x, rng.randint(x + 1, min(n - 1, x + 50)))
+                 for x in range(n - 1) for _ in range(rng.randint(0, 3))]
+        text = "\n".join(lines) + "\nwin(X) :- move(X,Y), not win(Y).\n"
+        yield Instance("winmove", n, text, text, ["-silent", "-det"], ["--outf=0", "-V0"], same_sets(r"win\((\d+)\)"))
+
+
+def search(family, sizes):
+    for n in sizes:
+        kesp_text, clingo_text, shown = search_families.texts(family, n)
+        every = family in search_families.ENUMERATE
+        optimise = family in search_families.OPTIMISE
+        kesp_args = ["-silent", "-n=%d" % (0 if every else 1), "-filter=" + shown]
+        clingo_args = [] if optimise else ["-n", "0" if every else "1", "--outf=0", "-V0"]
+        yield Instance(family, n, kesp_text, clingo_text, kesp_args, clingo_args,
+                       lambda k, c, f=family: search_families.compare(f, k, c))
+
+
+def aggregates(family, sizes):
+    def answer(kout, cout):
+        k = "{" in kout
+        c = "SATISFIABLE" in cout and "UNSATISFIABLE" not in cout
+        return "same (%s)" % ("sat" if k else "unsat") if k == c else "DIFFERENT"
+    for n in sizes:
+        kesp_text, clingo_text = aggregate_families.FAMILIES[family](n, 1)
+        yield Instance("agg-" + family, n, kesp_text, clingo_text, ["-silent", "-n=1"], ["1"], answer)
+
+
+def suite(quick):
+    """Three sizes per family; the largest takes clingo a few seconds."""
+    pick = (lambda sizes: sizes[:1]) if quick else (lambda sizes: sizes)
+    yield from reading(pick([250000, 500000, 1000000]))
+    yield from grounding("tc", pick([500, 1000, 2000]))
+    yield from grounding("sg", pick([1000, 2000, 4000]))
+    yield from grounding("join", pick([1000, 3000, 10000]))
+    yield from winmove(pick([30000, 100000, 300000]))
+    yield from search("colouring", pick([100, 200, 400]))
+    yield from search("hamiltonian", pick([20, 40, 60]))
+    yield from search("queens", pick([12, 20, 28]))
+    yield from search("companies", pick([20, 40, 60]))
+    yield from aggregates("knapsack", pick([20, 30, 40]))
+    yield from aggregates("cover", pick([40, 80, 120]))
+    yield from search("cover", pick([20, 40, 60]))
+
+
+def measure(args, timeout):
+    """Wall seconds, peak resident memory in MB and standard output; None seconds on timeout.
+    GNU time reports the peak memory: a child forked from here would count this
+    interpreter's pages as its own."""
+    with tempfile.TemporaryFile() as out, tempfile.NamedTemporaryFile("r") as peak:
+        start = time.perf_counter()
+        child = subprocess.Popen(["/usr/bin/time", "-f", "%M", "-o", peak.name] + args, stdout=out,
+                                 stderr=subprocess.DEVNULL, start_new_session=True)
+        try:
+            child.wait(timeout)
+        except subprocess.TimeoutExpired:
+            os.killpg(child.pid, signal.SIGKILL)  # time and the solver under it
+            child.wait()
+            return None, None, ""
+        seconds = time.perf_counter() - start
+        out.seek(0)
+        return seconds, int(peak.read().split()[-1]) / 1024, out.read().decode(errors="replace")
+
+
+def solve(args, text, runs, timeout):
+    with tempfile.NamedTemporaryFile("w", suffix=".lp") as f:
+        f.write(text)
+        f.flush()
+        times, memory, output = [], 0, ""
+        for _ in range(runs):
+            seconds, mb, output = measure(args + [f.name], timeout)
+            if seconds is None:
+                return None, None, ""
+            times.append(seconds)
+            memory = max(memory, mb)
+        return statistics.median(times), memory, output
+
+
+def geometric_mean(values):
+    return math.exp(sum(math.log(v) for v in values) / len(values)) if values else None
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--kesp", default="build/kesp")
+    ap.add_argument("--runs", type=int, default=3)
+    ap.add_argument("--timeout", type=float, default=60)
+    ap.add_argument("--quick", action="store_true", help="the smallest instance of each family, one run")
+    ap.add_argument("families", nargs="*")
+    opts = ap.parse_args()
+    runs = 1 if opts.quick else opts.runs
+    print("%-14s %8s %9s %9s %7s %9s %9s  %s" % ("family", "size", "kesp s", "clingo s", "ratio", "kesp MB",
+                                                 "clingo MB", "answers"))
+    ratios = {}
+    for instance in suite(opts.quick):
+        if opts.families and instance.family not in opts.families:
+            continue
+        k, kmb, kout = solve([opts.kesp] + instance.kesp_args, instance.kesp_text, runs, opts.timeout)
+        c, cmb, cout = solve(["clingo"] + instance.clingo_args, instance.clingo_text, runs, opts.timeout)
+        answers = "timeout" if k is None or c is None else instance.answer(kout, cout)
+        ratio = k / c if k is not None and c else None
+        if ratio is not None:
+            ratios.setdefault(instance.family, []).append(ratio)
+        show = lambda v, f="%.2f": "-" if v is None else f % v
+        print("%-14s %8d %9s %9s %7s %9s %9s  %s" % (instance.family, instance.size, show(k), show(c), show(ratio),
+                                                   show(kmb, "%.0f"), show(cmb, "%.0f"), answers), flush=True)
+    print()
+    print("geometric mean of kesp/clingo")
+    for family, values in ratios.items():
+        print("  %-14s %.2f" % (family, geometric_mean(values)))
+    everything = [v for values in ratios.values() for v in values]
+    if everything:
+        print("  %-14s %.2f" % ("overall", geometric_mean(everything)))
+
+
+if __name__ == "__main__":
+    main()

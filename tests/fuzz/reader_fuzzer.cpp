@@ -1,0 +1,49 @@
+// Fuzz target over the reader: lexer, grammar and program construction, on program text
+// as a user would give it on standard input. Every input is read by a fresh process (see
+// forked_run.hpp), which then prints what was filed, so that the printing of every
+// program object runs too.
+#include <cstddef>
+#include <cstdint>
+#include <iostream>
+
+#include "driver/dl.hpp"
+#include "forked_run.hpp"
+#include "frontends/inheritance.hpp"
+#include "grounding/interpret.hpp"
+#include "parser/parser.hpp"
+#include "program/atom.hpp"
+#include "program/containers.hpp"
+
+namespace {
+
+void printProgram(std::ostream &out) {
+    EDB.forEach([&](const ATOM &atom) { out << atom << '\n'; });
+    print_list(out, IDB, "\n");
+    print_list(out, Constraints, "\n");
+    print_list(out, WConstraints, "\n");
+    if (Query) print_list(out, *Query, ", ");
+    out << '\n';
+}
+
+// Reads standard input as the driver reads it, and files the constraints of strong
+// negation as the driver does once the input was read without errors.
+int readProgram(const uint8_t *, size_t) {
+    registerBuiltinPredicates();
+    addDefaultObject();
+    ParserStateInternal = false;
+    parser_file = "";
+    parser_line = 1;
+    parseProgram(stdin);
+    ParserStateInternal = true;
+    if (parser_errors) return 1;
+    for (unsigned predicate : NegativeAtoms) createConstraint(predicate);
+    printProgram(std::cout);
+    return 0;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    runForked(data, size, readProgram);
+    return 0;
+}
