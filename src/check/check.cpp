@@ -11,9 +11,13 @@ unsigned global_max_rwiplus = 0;
 double global_worst_time = 0, global_worst_inner_time = 0;
 
 void ModelCheckerStats(std::ostream &out) {
-    out << "Worst single MC time      : " << global_worst_time << "s\n"
+    auto flags = out.flags();
+    auto precision = out.precision(6);
+    out << std::fixed << "Worst single MC time      : " << global_worst_time << "s\n"
         << "Worst single inner MC time: " << global_worst_inner_time << "s\n"
         << "Max. atoms for inner MC   : " << global_max_rwiplus << '\n';
+    out.flags(flags);
+    out.precision(precision);
 }
 
 namespace {

@@ -958,6 +958,7 @@ void searchAnswerSets(const RunSettings &run, const Costs &costs) {
         generator.detcons(std::cout, printModel);
     else
         searchWithGenerator(generator, run, costs);
+    if (OptionStatsLevel) PrintFinalStatistics(&generator);
 }
 
 [[noreturn]] void runSequence(const RunSettings &run) {

@@ -16,20 +16,28 @@
 
 namespace {
 
-void printProgram(std::ostream &out) {
-    EDB.forEach([&](const ATOM &atom) { out << atom << '\n'; });
-    print_list(out, IDB, "\n");
-    print_list(out, Constraints, "\n");
-    print_list(out, WConstraints, "\n");
-    if (Query) print_list(out, *Query, ", ");
+// Each list of statements on lines of its own, as --print-idb and its kin show them.
+template <class LIST>
+void printStatements(std::ostream &out, const LIST &list) {
+    if (list.empty()) return;
+    print_list(out, list, "\n");
     out << '\n';
+}
+
+void printProgram(std::ostream &out) {
+    EDB.forEach([&](const ATOM &atom) { out << atom << ".\n"; });
+    printStatements(out, IDB);
+    printStatements(out, Constraints);
+    printStatements(out, WConstraints);
+    if (Query) {
+        print_list(out, *Query, ", ");
+        out << "?\n";
+    }
 }
 
 // Reads standard input as the driver reads it, and files the constraints of strong
 // negation as the driver does once the input was read without errors.
 int readProgram(const uint8_t *, size_t) {
-    registerBuiltinPredicates();
-    addDefaultObject();
     ParserStateInternal = false;
     parser_file = "";
     parser_line = 1;
@@ -42,6 +50,13 @@ int readProgram(const uint8_t *, size_t) {
 }
 
 }  // namespace
+
+// What every run does before it reads input is done once, and every child inherits it.
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    registerBuiltinPredicates();
+    addDefaultObject();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     runForked(data, size, readProgram);
