@@ -1,9 +1,12 @@
 # Entry points: `make demo`, `make test`. Everything else is a step of those.
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
+FUZZ_BUILD ?= build-fuzz
+FUZZ_CXX ?= clang++-16
 JOBS ?= 2
 
 .PHONY: all setup build build-sanitize demo test unit-test sanitize-test soak bench clean
+.PHONY: build-fuzz fuzz-smoke fuzz
 
 all: build
 
@@ -28,7 +31,22 @@ unit-test: build
 sanitize-test: build-sanitize
 	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j$(JOBS)
 
-test: unit-test sanitize-test
+# The fuzz targets of tests/fuzz and the kesp that reproduces what they find, built with clang.
+build-fuzz: setup
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) -DKESP_FUZZ=ON >/dev/null
+	cmake --build $(FUZZ_BUILD) -j$(JOBS) --target kesp kesp_fuzz_reader kesp_fuzz_pipeline
+
+# A short fuzzing run of each target from the seeds and the regression inputs; it stops at
+# the first failing input, which stays in $(FUZZ_BUILD)/fuzz-smoke/artifacts-*.
+FUZZ_SMOKE_SECONDS ?= 25
+fuzz-smoke: build-fuzz
+	rm -rf $(FUZZ_BUILD)/fuzz-smoke/corpus-*
+	tests/fuzz/run.sh $(FUZZ_BUILD) reader $(FUZZ_SMOKE_SECONDS) $(FUZZ_BUILD)/fuzz-smoke >$(FUZZ_BUILD)/fuzz-smoke-reader.log 2>&1 \
+	  || { tail -n 60 $(FUZZ_BUILD)/fuzz-smoke-reader.log; exit 1; }
+	tests/fuzz/run.sh $(FUZZ_BUILD) pipeline $(FUZZ_SMOKE_SECONDS) $(FUZZ_BUILD)/fuzz-smoke >$(FUZZ_BUILD)/fuzz-smoke-pipeline.log 2>&1 \
+	  || { tail -n 60 $(FUZZ_BUILD)/fuzz-smoke-pipeline.log; exit 1; }
+
+test: unit-test sanitize-test fuzz-smoke
 
 # The benchmark suite against clingo; bench/README.md holds the latest table.
 bench: build
@@ -40,5 +58,14 @@ SOAK_SEED ?= 1
 soak: build
 	python3 tests/diff/difftest.py --kesp $(BUILD)/kesp --seed $(SOAK_SEED) --count $(SOAK_COUNT)
 
+# Fuzzing for as long as asked, each target in turn, collecting every failing input in
+# $(FUZZ_BUILD)/fuzz/artifacts-*; the corpora grow from run to run: make fuzz FUZZ_SECONDS=1800
+FUZZ_SECONDS ?= 600
+fuzz: build-fuzz
+	status=0; \
+	KEEP_GOING=1 tests/fuzz/run.sh $(FUZZ_BUILD) reader $(FUZZ_SECONDS) || status=1; \
+	KEEP_GOING=1 tests/fuzz/run.sh $(FUZZ_BUILD) pipeline $(FUZZ_SECONDS) || status=1; \
+	exit $$status
+
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD)

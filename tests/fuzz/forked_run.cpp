@@ -24,14 +24,6 @@ extern uint8_t __start___sancov_cntrs[] __attribute__((weak));
 extern uint8_t __stop___sancov_cntrs[] __attribute__((weak));
 }
 
-// Defaults for both sanitizers; ASAN_OPTIONS and UBSAN_OPTIONS still override them. An
-// assert() that fails aborts, and the report should show where. A small quarantine keeps
-// the libFuzzer process small, which keeps every fork cheap.
-extern "C" const char *__asan_default_options() {
-    return "handle_abort=1:quarantine_size_mb=16:detect_leaks=0";
-}
-extern "C" const char *__ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
-
 namespace {
 
 // What the child leaves for the parent: set just before it ends.
@@ -45,6 +37,7 @@ struct Setup {
     uint8_t *counters = nullptr;  // the child's copy of its coverage counters
     size_t counterBytes = 0;
     int inputFd = -1;
+    int errorsFd = -1;  // the child's standard error, shown when its run failed
     int reportFd = -1;  // the original standard error, for sanitizer reports
     int nullFd = -1;
     bool verbose = false;
@@ -77,22 +70,36 @@ void initialise() {
     setup.shared = static_cast<SharedState *>(area);
     setup.counters = static_cast<uint8_t *>(area) + sizeof(SharedState);
     setup.inputFd = memfd_create("kesp-fuzz-input", 0);
+    setup.errorsFd = memfd_create("kesp-fuzz-errors", 0);
     setup.reportFd = dup(2);
     setup.nullFd = open("/dev/null", O_RDWR);
-    if (setup.inputFd < 0 || setup.reportFd < 0 || setup.nullFd < 0) fail("kesp-fuzz set-up");
+    if (setup.inputFd < 0 || setup.errorsFd < 0 || setup.reportFd < 0 || setup.nullFd < 0) fail("kesp-fuzz set-up");
     setup.verbose = environmentNumber("KESP_FUZZ_VERBOSE", 0) != 0;
     setup.hangSeconds = static_cast<unsigned>(environmentNumber("KESP_FUZZ_HANG_SECONDS", setup.hangSeconds));
     setup.rssLimitMb = environmentNumber("KESP_FUZZ_RSS_MB", setup.rssLimitMb);
 }
 
-void writeInput(const uint8_t *data, size_t size) {
-    if (ftruncate(setup.inputFd, 0) != 0) fail("ftruncate");
+// Empties the file of fd and writes data to it, read and written from its start.
+void refill(int fd, const uint8_t *data, size_t size) {
+    if (ftruncate(fd, 0) != 0) fail("ftruncate");
     for (size_t done = 0; done < size;) {
-        ssize_t n = pwrite(setup.inputFd, data + done, size - done, static_cast<off_t>(done));
+        ssize_t n = pwrite(fd, data + done, size - done, static_cast<off_t>(done));
         if (n <= 0) fail("pwrite");
         done += static_cast<size_t>(n);
     }
-    if (lseek(setup.inputFd, 0, SEEK_SET) != 0) fail("lseek");
+    if (lseek(fd, 0, SEEK_SET) != 0) fail("lseek");
+}
+
+// The end of what the child wrote to its standard error.
+void showErrors() {
+    constexpr off_t shown = 4096;
+    off_t size = lseek(setup.errorsFd, 0, SEEK_END);
+    off_t from = size > shown ? size - shown : 0;
+    char text[shown];
+    ssize_t n = pread(setup.errorsFd, text, sizeof text, from);
+    if (n <= 0) return;
+    std::fprintf(stderr, "==kesp-fuzz== the child's standard error%s:\n", from ? " (its end)" : "");
+    std::fwrite(text, 1, static_cast<size_t>(n), stderr);
 }
 
 // --- the child ---
@@ -125,7 +132,7 @@ void printStackAndStop(int) {
     dup2(setup.inputFd, 0);
     if (!setup.verbose) {
         dup2(setup.nullFd, 1);
-        dup2(setup.nullFd, 2);
+        dup2(setup.errorsFd, 2);
     }
     on_exit(passCoverageAndExit, nullptr);
     std::exit(body(data, size));
@@ -203,7 +210,8 @@ const char *fault(Stop stop, int status, char *buffer, size_t size) {
 
 void runForked(const uint8_t *data, size_t size, ForkedBody body) {
     initialise();
-    writeInput(data, size);
+    refill(setup.inputFd, data, size);
+    refill(setup.errorsFd, nullptr, 0);
     setup.shared->coverageCopied = 0;
     setup.shared->sanitizerReport = 0;
     std::fflush(nullptr);
@@ -217,6 +225,7 @@ void runForked(const uint8_t *data, size_t size, ForkedBody body) {
         std::memcpy(__start___sancov_cntrs, setup.counters, setup.counterBytes);
     char description[160];
     if (const char *what = fault(stop, status, description, sizeof description)) {
+        showErrors();
         std::fprintf(stderr, "==kesp-fuzz== the run of this input failed: %s\n", what);
         std::fflush(stderr);
         __builtin_trap();

@@ -7,6 +7,7 @@
 // Without it, or with letters that choose none, a run looks for up to 16 answer sets.
 #include <cstddef>
 #include <cstdint>
+#include <iostream>
 #include <vector>
 
 #include "driver/dl.hpp"
@@ -81,6 +82,9 @@ int runKesp(const uint8_t *data, size_t size) {
     std::vector<const char *> arguments{"kesp", "-silent", "-n=16"};
     for (const char *option : chosenOptions(data, size)) arguments.push_back(option);
     arguments.push_back("--");
+    std::cerr << "==kesp-fuzz== the run:";
+    for (const char *argument : arguments) std::cerr << ' ' << argument;
+    std::cerr << " < input" << std::endl;
     arguments.push_back(nullptr);
     return kespMain(static_cast<int>(arguments.size() - 1), const_cast<char **>(arguments.data()));
 }

@@ -1,20 +1,71 @@
-// Fuzz target over the reader: lexer, grammar and program construction, on program text
-// as a user would give it on standard input. Every input is read by a fresh process (see
-// forked_run.hpp), which then prints what was filed, so that the printing of every
-// program object runs too.
+// Fuzz target over the reader: lexer, grammar and program construction, on program text as
+// a user gives it. It runs in process, for speed: before each input the state that reading
+// fills is put back as a fresh kesp has it, and the few input faults on which the reader
+// ends the process return here instead (the target links with --wrap=exit). After a read
+// without errors the program is printed, so that the printing of every object runs too.
+//
+// A crash found here is confirmed on the real binary of the fuzz build: kesp -- < input.
+#include <csetjmp>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
+#include <sstream>
 
 #include "driver/dl.hpp"
-#include "forked_run.hpp"
 #include "frontends/inheritance.hpp"
 #include "grounding/interpret.hpp"
+#include "parser/actions.hpp"
 #include "parser/parser.hpp"
 #include "program/atom.hpp"
 #include "program/containers.hpp"
+#include "program/term.hpp"
+
+int yylex_destroy();
 
 namespace {
+
+// --- state of one read ---
+
+// Everything that reading a program fills or depends on, as at the start of a process: the
+// containers and flags that the parser's unit tests reset, the name tables (so that a run
+// sees only the arities and types of its own predicates) and the scanner.
+void resetReadState() {
+    yylex_destroy();
+    EDB.clear();
+    IDB.clear();
+    Constraints.clear();
+    WConstraints.clear();
+    Query.reset();
+    NegativeAtoms.clear();
+    LocalVariables.clear();
+    XTermTable.clear();
+    hasXTerm = 0;
+    parser_errors = 0;
+    MaxInteger = MaxIntegerSeen = -1;
+    WeightFormat = 0;
+    StrictRulesExist = false;
+    IsIDBGround = IsConstraintsGround = IsWConstraintsGround = true;
+    ObjectIDs.clear();
+    CurrentOID = RuleID = 0;
+    ATOM::Predicates = PREDICATE_NAMES();
+    TERM::Constants = CONSTANTSTABLE();
+    registerBuiltinPredicates();
+    addDefaultObject();
+}
+
+// --- ends of the process during a read ---
+
+std::jmp_buf readEnded;
+bool reading = false;
+std::ostringstream messages;  // what kesp wrote during the current read
+
+[[noreturn]] void reportFault(const char *what) {
+    std::fprintf(stderr, "%s==kesp-fuzz== the read of this input failed: %s\n", messages.str().c_str(), what);
+    std::fflush(stderr);
+    __builtin_trap();
+}
 
 // Each list of statements on lines of its own, as --print-idb and its kin show them.
 template <class LIST>
@@ -35,30 +86,51 @@ void printProgram(std::ostream &out) {
     }
 }
 
-// Reads standard input as the driver reads it, and files the constraints of strong
-// negation as the driver does once the input was read without errors.
-int readProgram(const uint8_t *, size_t) {
+// Reads input as the driver reads a program file, and files the constraints of strong
+// negation as the driver does once all input was read without errors.
+void readProgram(FILE *input) {
     ParserStateInternal = false;
-    parser_file = "";
+    parser_file = "fuzz.lp";
     parser_line = 1;
-    parseProgram(stdin);
+    parseProgram(input);
     ParserStateInternal = true;
-    if (parser_errors) return 1;
+    if (parser_errors) return;
     for (unsigned predicate : NegativeAtoms) createConstraint(predicate);
     printProgram(std::cout);
-    return 0;
+}
+
+// Runs one read with kesp's standard output and error going to messages.
+void runRead(FILE *input) {
+    static const bool verbose = std::getenv("KESP_FUZZ_VERBOSE") != nullptr;
+    messages.str("");
+    std::streambuf *out = std::cout.rdbuf(), *err = std::cerr.rdbuf();
+    if (!verbose) {
+        std::cout.rdbuf(messages.rdbuf());
+        std::cerr.rdbuf(messages.rdbuf());
+    }
+    reading = true;
+    if (setjmp(readEnded) == 0) readProgram(input);
+    reading = false;
+    std::cout.rdbuf(out);
+    std::cerr.rdbuf(err);
 }
 
 }  // namespace
 
-// What every run does before it reads input is done once, and every child inherits it.
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    registerBuiltinPredicates();
-    addDefaultObject();
-    return 0;
+// Ends during a read come back to runRead; an internal error (status 99) is a fault.
+extern "C" [[noreturn]] void __real_exit(int status);
+extern "C" [[noreturn]] void __wrap_exit(int status) {
+    if (!reading) __real_exit(status);
+    if (status != 0 && status != 1) reportFault(status == 99 ? "internal error" : "unexpected exit status");
+    std::longjmp(readEnded, 1);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    runForked(data, size, readProgram);
+    resetReadState();
+    static char empty;
+    FILE *input = fmemopen(size ? const_cast<uint8_t *>(data) : reinterpret_cast<uint8_t *>(&empty), size, "r");
+    if (!input) std::abort();
+    runRead(input);
+    std::fclose(input);
     return 0;
 }

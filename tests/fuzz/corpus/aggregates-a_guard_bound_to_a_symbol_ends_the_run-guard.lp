@@ -1,0 +1,2 @@
+p(1). q(a).
+s(Y) :- q(Y), #count{X : p(X)} > Y.

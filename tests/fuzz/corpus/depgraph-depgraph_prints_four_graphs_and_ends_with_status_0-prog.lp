@@ -1,0 +1,4 @@
+%@G
+a v b.
+c :- a, not d.
+d :- c.

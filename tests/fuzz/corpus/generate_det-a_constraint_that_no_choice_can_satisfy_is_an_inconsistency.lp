@@ -1,0 +1,7 @@
+%@d
+a v b.
+:- not a, not b.
+c :- not d.
+d :- not c.
+:- c.
+:- d.

@@ -1,0 +1,5 @@
+%@d
+a :- not b.
+b :- not a.
+c.
+d :- c, not e.

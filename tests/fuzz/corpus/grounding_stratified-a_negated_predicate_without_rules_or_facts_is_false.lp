@@ -1,0 +1,2 @@
+a :- not b.
+c :- a, not d(1).

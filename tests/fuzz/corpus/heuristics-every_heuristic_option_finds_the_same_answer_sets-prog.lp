@@ -1,0 +1,2 @@
+%@H
+a v b. c v d. :- a, c. e :- not f, b. f :- not e.

@@ -1,0 +1,2 @@
+ok.
+bad bad.

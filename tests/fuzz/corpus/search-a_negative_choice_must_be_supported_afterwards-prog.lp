@@ -1,0 +1,1 @@
+a :- b. b v c. d :- not a.

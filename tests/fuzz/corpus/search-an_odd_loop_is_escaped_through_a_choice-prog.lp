@@ -1,0 +1,1 @@
+a :- not a, b. b :- not c. c :- not b.

@@ -1,0 +1,1 @@
+a v b. b v c. a v c.
