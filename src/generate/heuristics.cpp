@@ -395,12 +395,6 @@ void MODEL_GENERATOR::clearLookaheadTables() {
     binaryOccurrencesNegative_.assign(GINTERPRET::SIZE, 0);
 }
 
-uint32_t MODEL_GENERATOR::onlySupportingRule(uint32_t a) const {
-    for (uint32_t r : headOccurrences(a))
-        if (!get(r, RC::satisfied) || supportsAlone(r, a)) return r;
-    return NONE;
-}
-
 // --- look-ahead ---
 
 bool MODEL_GENERATOR::CalculateHeuristicValue(uint32_t a, bool negative, GINTERPRET &I,

@@ -355,15 +355,16 @@ bool MODEL_GENERATOR::withdrawSupport(uint32_t r, const GINTERPRET &I) {
     return true;
 }
 
+uint32_t MODEL_GENERATOR::onlySupportingRule(uint32_t a) const {
+    for (uint32_t r : headOccurrences(a))
+        if (!get(r, RC::satisfied) || supportsAlone(r, a)) return r;
+    return NONE;
+}
+
 // Atom a, true or MUST_BE_TRUE, has one rule left that can support it: that rule's body must
 // become true and its other head atoms false.
 bool MODEL_GENERATOR::Propagate_OnePotentiallySupportingRule(uint32_t a, GINTERPRET &I) {
-    uint32_t r = NONE;
-    for (uint32_t candidate : headOccurrences(a))
-        if (!get(candidate, RC::satisfied) || supportsAlone(candidate, a)) {
-            r = candidate;
-            break;
-        }
+    uint32_t r = onlySupportingRule(a);
     assert(r != NONE);
     if (r == NONE) return true;
     if (get(r, RC::mbtHead) > 1) return false;
