@@ -240,8 +240,10 @@ RULE *newParsedRule(DISJUNCTION *head, CONJUNCTION *body) {
     return rule.release();
 }
 
-// name(low..high) stands for name(X) :- #int(X), X >= low, X <= high.
+// name(low..high) stands for name(X) :- #int(X), X >= low, X <= high; #int needs the
+// integer bound like every arithmetic.
 RULE *newIntervalRule(char *name, TERM *low, TERM *high) {
+    checkMaxintDefined();
     TERM x = TERM::of(TERM::VARIABLE, 0);
     auto body = std::make_unique<CONJUNCTION>();
     for (ATOM *atom : {newBuiltinAtom(BUILTIN_INT, new TERM(x)),
