@@ -14,13 +14,13 @@
 #include <sstream>
 
 #include "driver/dl.hpp"
-#include "frontends/inheritance.hpp"
 #include "grounding/interpret.hpp"
 #include "parser/actions.hpp"
 #include "parser/parser.hpp"
 #include "program/atom.hpp"
 #include "program/containers.hpp"
 #include "program/term.hpp"
+#include "read_state.hpp"
 
 int yylex_destroy();
 
@@ -29,30 +29,14 @@ namespace {
 // --- state of one read ---
 
 // Everything that reading a program fills or depends on, as at the start of a process: the
-// containers and flags that the parser's unit tests reset, the name tables (so that a run
-// sees only the arities and types of its own predicates) and the scanner.
+// program state, the name tables (so that a run sees only the arities and types of its own
+// predicates) and the scanner.
 void resetReadState() {
     yylex_destroy();
-    EDB.clear();
-    IDB.clear();
-    Constraints.clear();
-    WConstraints.clear();
-    Query.reset();
-    NegativeAtoms.clear();
-    LocalVariables.clear();
-    XTermTable.clear();
-    hasXTerm = 0;
-    parser_errors = 0;
-    MaxInteger = MaxIntegerSeen = -1;
-    WeightFormat = 0;
-    StrictRulesExist = false;
-    IsIDBGround = IsConstraintsGround = IsWConstraintsGround = true;
-    ObjectIDs.clear();
-    CurrentOID = RuleID = 0;
     ATOM::Predicates = PREDICATE_NAMES();
     TERM::Constants = CONSTANTSTABLE();
     registerBuiltinPredicates();
-    addDefaultObject();
+    resetProgramState();
 }
 
 // --- ends of the process during a read ---

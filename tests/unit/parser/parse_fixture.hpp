@@ -9,38 +9,15 @@
 #include <sstream>
 #include <string>
 
-#include "driver/dl.hpp"
-#include "frontends/inheritance.hpp"
-#include "grounding/interpret.hpp"
-#include "parser/actions.hpp"
 #include "parser/parser.hpp"
-#include "program/containers.hpp"
+#include "read_state.hpp"
 
 class ParseTest : public testing::Test {
   protected:
     void SetUp() override { reset(); }
     void TearDown() override { reset(); }
 
-    static void reset() {
-        EDB.clear();
-        IDB.clear();
-        Constraints.clear();
-        WConstraints.clear();
-        Query.reset();
-        NegativeAtoms.clear();
-        LocalVariables.clear();
-        XTermTable.clear();
-        hasXTerm = 0;
-        parser_errors = 0;
-        MaxInteger = MaxIntegerSeen = -1;
-        WeightFormat = 0;
-        StrictRulesExist = false;
-        IsIDBGround = IsConstraintsGround = IsWConstraintsGround = true;
-        ParserStateInternal = true;
-        ObjectIDs.clear();
-        addDefaultObject();
-        CurrentOID = RuleID = 0;
-    }
+    static void reset() { resetProgramState(); }
 
     // Parses text as the file t.lp; returns what was written to standard error unless
     // told to leave standard error alone.
