@@ -88,6 +88,7 @@ bool MODEL_GENERATOR::initialiseLinearDataStructures(GINTERPRET &I) {
         gusPendingBody_.assign(program_.ruleCount(), 0);
         gusCandidate_.assign(program_.ruleCount(), 0);
         gusInterpretation_.assign(GINTERPRET::SIZE, UNDEFINED);
+        gusSource_.assign(GINTERPRET::SIZE, NONE);
         // Every component starts out queued, so that the first propagation computes all
         // greatest unfounded sets.
         gusQueue_.resize(depgraph_->componentCount());
@@ -195,6 +196,8 @@ void MODEL_GENERATOR::done() {
     std::vector<uint32_t>().swap(gusPendingBody_);
     std::vector<uint8_t>().swap(gusCandidate_);
     std::vector<TruthValue>().swap(gusInterpretation_);
+    gusSourceTrail_.release();
+    std::vector<uint32_t>().swap(gusSource_);
     std::vector<uint32_t>().swap(assumedTrueList);
     levelAssumedTrue_.clear();
     assumedTrue.clear();

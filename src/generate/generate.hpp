@@ -439,10 +439,14 @@ class MODEL_GENERATOR {
     // --- unfounded sets (wellfounded.cpp) ---
     void pushComponent(uint32_t atom);
     bool computeGUS(unsigned c, GINTERPRET &I);
+    void seekSupport(uint32_t a, unsigned c, const GINTERPRET &I);
+    void foundSupport(uint32_t a, uint32_t r);
+    void setGUSSource(uint32_t atom, uint32_t r);
+    bool sourceStillSupports(uint32_t a, unsigned c, const GINTERPRET &I) const;
     bool propagateGUS(unsigned c, GINTERPRET &I);
     bool possibleSupportInGUS(uint32_t r, unsigned c, const GINTERPRET &I) const;
     bool trueByExternal(uint32_t r, unsigned c, const GINTERPRET &I) const;
-    uint32_t countPosBodyOccInC(uint32_t r, unsigned c) const;
+    uint32_t countUnsupportedBodyInC(uint32_t r, unsigned c) const;
     uint32_t findHeadGatomInC(uint32_t r, unsigned c) const;
 
     // --- aggregate propagation (aggregates.cpp) ---
@@ -527,4 +531,10 @@ class MODEL_GENERATOR {
     QUEUE gusAtomQueue_;
     std::vector<uint32_t> gusPendingBody_;  // per rule
     std::vector<uint8_t> gusCandidate_;     // per rule
+    // Per atom: the rule that the last computation of its component found supporting it,
+    // NONE when it found none. Backtracking restores the records of the computation that
+    // was last before the level, which hold again where that one held.
+    std::vector<uint32_t> gusSource_;
+    STACK<uint32_t> gusSourceTrail_{gusSource_};
+    std::vector<uint32_t> gusUnsupported_;  // the atoms of one computation that seek support
 };

@@ -87,6 +87,7 @@ void MODEL_GENERATOR::closeLevel(GINTERPRET &I) {
     I.undoLevel();
     counterTrail_.undo(currentLevel);
     supportTrail_.undo(currentLevel);
+    gusSourceTrail_.undo(currentLevel);
     aggregateTrail_.undo(currentLevel);
     for (size_t keep = levelAssumedTrue_.back(); assumedTrueList.size() > keep; assumedTrueList.pop_back())
         assumedTrue.remove(GATOM::fromIndex(assumedTrueList.back()));
@@ -209,9 +210,11 @@ bool MODEL_GENERATOR::PropagatePositiveFromMustBeTrue(uint32_t a, GINTERPRET &I)
 bool MODEL_GENERATOR::literalsBecameFalse(uint32_t a, bool positive, GINTERPRET &I) {
     for (uint32_t r : positive ? posBodyOccurrences(a) : negBodyOccurrences(a))
         if (!Propagate_RuleBecomesSatisfiedByBody(r, I)) return false;
+    // Most of these constraints are satisfied already: the test stays in the loop.
     for (uint32_t c : positive ? posConstraintOccurrences(a) : negConstraintOccurrences(a))
-        satisfyConstraint(c);
-    for (uint32_t c : positive ? posWeakOccurrences(a) : negWeakOccurrences(a)) satisfyConstraint(c);
+        if (!get(c, CC::satisfied)) satisfyConstraint(c);
+    for (uint32_t c : positive ? posWeakOccurrences(a) : negWeakOccurrences(a))
+        if (!get(c, CC::satisfied)) satisfyConstraint(c);
     return true;
 }
 
@@ -395,9 +398,9 @@ void MODEL_GENERATOR::satisfyRule(uint32_t r, uint16_t how) {
     set(r, RC::satisfied, how);
 }
 
-// A literal of constraint c became false. A weak constraint so escapes its weight.
+// A literal of constraint c, not yet satisfied, became false. A weak constraint so escapes
+// its weight.
 void MODEL_GENERATOR::satisfyConstraint(uint32_t c) {
-    if (get(c, CC::satisfied)) return;
     set(c, CC::satisfied, 1);
     if (!program_.isWeak(c)) {
         ++currentCounters.satisfiedCount;

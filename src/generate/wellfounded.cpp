@@ -48,6 +48,11 @@ void MODEL_GENERATOR::detcons(std::ostream &out, MODEL_PRINTER printModel) {
 
 // --- greatest unfounded sets ---
 
+namespace {
+constexpr TruthValue RECORDED = TRUE_FROM_MUST_BE_TRUE;
+constexpr TruthValue FOUND = TRUE_FROM_UNDEFINED;
+}  // namespace
+
 void MODEL_GENERATOR::pushComponent(uint32_t atom) {
     unsigned c = depgraph_->componentOf(atom);
     if (c != DEPGRAPH<GATOM>::NONE && gusComponent_[c]) gusQueue_.push(c);
@@ -56,53 +61,110 @@ void MODEL_GENERATOR::pushComponent(uint32_t atom) {
 // The greatest unfounded set of component c: the atoms of c that cannot be derived without
 // assuming atoms of c. Within a head-cycle-free component every rule has one head atom in c.
 // A rule r with head atom a in c can support a when its body is not false and no head
-// atom outside c is true or MUST_BE_TRUE; it does support a once its gusPendingBody
-// positive body atoms in c have all been found supported. Atoms supported from outside
-// seed gusAtomQueue; each atom taken from the queue counts down the pending atoms of the
-// candidate rules in the front part of its positive-body list, which holds exactly the
-// rules whose head lies in c. What is never found supported is unfounded: FALSE.
+// atom outside c is true or MUST_BE_TRUE. Each atom found supported records the rule that
+// supports it (gusSource_); the records of all atoms that are not FALSE form a derivation:
+// a recorded rule's body atoms in c were found supported before its head atom.
+//
+// A computation starts from the records: an atom whose rule no longer supports it (or
+// that has none) is unsupported, and so is every atom whose recorded rule has an
+// unsupported body atom in c (found through the front part of the positive-body lists,
+// which holds exactly the rules whose head lies in c). Only the unsupported atoms look for
+// new support, as a derivation from the supported ones: a possible support whose
+// gusPendingBody unsupported body atoms in c have all been found supported supports its
+// head atom; one without such body atoms supports it from outside and seeds gusAtomQueue.
+// What is never found supported is unfounded: FALSE, in the component's order. The first
+// computation has no records and examines every rule of the component; later ones, most
+// of them after a rule that supported nothing lost its chance, examine only what changed.
 //
 // Example, c = {a, b} with a :- b. b :- a. b :- not x. and x UNDEFINED: b is supported
 // from outside (no body atom in c), so the rule a :- b counts down to 0 and a is
 // supported; nothing is unfounded. Once x is true, b's outside rule is satisfied by its
-// body, no atom is seeded, and a and b both become FALSE.
+// body, b is unsupported and so is a, whose rule needs b; neither finds a new support,
+// and a and b both become FALSE.
+//
+// gusInterpretation_ tells the atoms of c apart during a computation: FALSE; RECORDED,
+// supported by its record; UNDEFINED, unsupported; FOUND, unsupported at first and found
+// supported since (each such atom is queued once and counts down the rules that wait for it).
+
 bool MODEL_GENERATOR::computeGUS(unsigned c, GINTERPRET &I) {
-    bool allFalse = true;
+    gusUnsupported_.clear();
     for (uint32_t a : depgraph_->component(c)) {
-        bool isFalse = I[a] == FALSE;
-        gusInterpretation_[a] = isFalse ? FALSE : UNDEFINED;
-        allFalse &= isFalse;
-        for (uint32_t r : headOccurrences(a)) {
-            gusCandidate_[r] = 0;
-            if (isFalse || gusInterpretation_[a] != UNDEFINED || !possibleSupportInGUS(r, c, I)) continue;
-            gusPendingBody_[r] = countPosBodyOccInC(r, c);
-            if (gusPendingBody_[r] > 0) {
-                gusCandidate_[r] = 1;
-            } else {
-                gusInterpretation_[a] = TRUE_FROM_UNDEFINED;
-                gusAtomQueue_.push(TRUE_FROM_UNDEFINED, a);
-            }
+        if (I[a] == FALSE) {
+            gusInterpretation_[a] = FALSE;
+        } else if (isAggregateAtom(a) || sourceStillSupports(a, c, I)) {
+            gusInterpretation_[a] = RECORDED;
+        } else {
+            gusInterpretation_[a] = UNDEFINED;
+            gusUnsupported_.push_back(a);
         }
     }
-    return allFalse || propagateGUS(c, I);
+    for (size_t i = 0; i < gusUnsupported_.size(); ++i)
+        for (uint32_t r : occurrences_.front(gusUnsupported_[i], OCCURRENCES::POS_BODY)) {
+            uint32_t h = findHeadGatomInC(r, c);
+            if (gusInterpretation_[h] != RECORDED || gusSource_[h] != r) continue;
+            gusInterpretation_[h] = UNDEFINED;
+            gusUnsupported_.push_back(h);
+        }
+    if (gusUnsupported_.empty()) return true;
+    for (uint32_t a : gusUnsupported_) seekSupport(a, c, I);
+    return propagateGUS(c, I);
+}
+
+// The rules of unsupported atom a that may still support it become candidates; one
+// without unsupported body atoms in c supports it at once.
+void MODEL_GENERATOR::seekSupport(uint32_t a, unsigned c, const GINTERPRET &I) {
+    for (uint32_t r : headOccurrences(a)) {
+        gusCandidate_[r] = 0;
+        if (gusInterpretation_[a] != UNDEFINED || !possibleSupportInGUS(r, c, I)) continue;
+        gusPendingBody_[r] = countUnsupportedBodyInC(r, c);
+        if (gusPendingBody_[r] > 0) {
+            gusCandidate_[r] = 1;
+        } else {
+            foundSupport(a, r);
+        }
+    }
+}
+
+void MODEL_GENERATOR::foundSupport(uint32_t a, uint32_t r) {
+    gusInterpretation_[a] = FOUND;
+    setGUSSource(a, r);
+    gusAtomQueue_.push(FOUND, a);
 }
 
 bool MODEL_GENERATOR::propagateGUS(unsigned c, GINTERPRET &I) {
-    while (!gusAtomQueue_.empty()) {
+    size_t found = 0;
+    for (; !gusAtomQueue_.empty(); ++found) {
         uint32_t b = gusAtomQueue_.pop().atom;
         for (uint32_t r : occurrences_.front(b, OCCURRENCES::POS_BODY)) {
             if (!gusCandidate_[r] || --gusPendingBody_[r] != 0) continue;
             uint32_t h = findHeadGatomInC(r, c);
-            if (gusInterpretation_[h] == TRUE_FROM_UNDEFINED) continue;
-            gusInterpretation_[h] = TRUE_FROM_UNDEFINED;
-            gusAtomQueue_.push(TRUE_FROM_UNDEFINED, h);
+            // A candidate left from an earlier computation may name a supported atom.
+            if (gusInterpretation_[h] == UNDEFINED) foundSupport(h, r);
         }
     }
+    if (found == gusUnsupported_.size()) return true;
     for (uint32_t a : depgraph_->component(c)) {
-        if (gusInterpretation_[a] != UNDEFINED || isAggregateAtom(a)) continue;
+        if (gusInterpretation_[a] != UNDEFINED) continue;
+        setGUSSource(a, NONE);
         if (isTrueOrMustBeTrue(I[a])) return false;
         if (I[a] == UNDEFINED) assign(a, FALSE, I);
     }
+    return true;
+}
+
+void MODEL_GENERATOR::setGUSSource(uint32_t atom, uint32_t r) {
+    if (gusSource_[atom] == r) return;
+    gusSourceTrail_.push(currentLevel, atom);
+    gusSource_[atom] = r;
+}
+
+// Whether the rule recorded for atom a, not FALSE, may still support it: a possible
+// support without FALSE body atoms in c.
+bool MODEL_GENERATOR::sourceStillSupports(uint32_t a, unsigned c, const GINTERPRET &I) const {
+    uint32_t r = gusSource_[a];
+    if (r == NONE || !possibleSupportInGUS(r, c, I)) return false;
+    for (uint32_t b : program_.posBody(r))
+        if (I[b] == FALSE && depgraph_->componentOf(b) == c && !isAggregateAtom(b)) return false;
     return true;
 }
 
@@ -119,9 +181,12 @@ bool MODEL_GENERATOR::trueByExternal(uint32_t r, unsigned c, const GINTERPRET &I
     return false;
 }
 
-uint32_t MODEL_GENERATOR::countPosBodyOccInC(uint32_t r, unsigned c) const {
+// The body atoms of r in c that were unsupported when this computation began.
+uint32_t MODEL_GENERATOR::countUnsupportedBodyInC(uint32_t r, unsigned c) const {
     uint32_t count = 0;
-    for (uint32_t b : program_.posBody(r)) count += depgraph_->componentOf(b) == c && !isAggregateAtom(b);
+    for (uint32_t b : program_.posBody(r))
+        count += depgraph_->componentOf(b) == c && !isAggregateAtom(b) &&
+                 (gusInterpretation_[b] == UNDEFINED || gusInterpretation_[b] == FOUND);
     return count;
 }
 
