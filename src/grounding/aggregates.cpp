@@ -15,8 +15,10 @@ const ATOM &setAtomOf(const AGGREGATEATOM &aggregate) {
     return aggregate.getFunction().conjunction[0].getAtom();
 }
 
-// A #max or #min that found no element has no value.
+// A #max or #min that found no element has no value; a sum or product beyond the integers
+// has none that a variable can take, as arithmetic beyond its bound has no result.
 bool hasNoValue(const AGGREGATEFUNCTION &function) {
+    if (function.lowerBound < INT_MIN || function.lowerBound > INT_MAX) return true;
     return (function.kind == AGGREGATEFUNCTION::MAX || function.kind == AGGREGATEFUNCTION::MIN) &&
            function.lowerBound == INT_MIN;
 }
@@ -129,7 +131,7 @@ bool GROUNDING::checkViolatedAggregate(const LITERAL &literal, AGGREGATE_MATCH &
             return false;
         }
         if (hasNoValue(function)) return true;
-        substitution[aggregate.lowerGuard.getIndex()] = TERM(function.lowerBound, 0);
+        substitution[aggregate.lowerGuard.getIndex()] = TERM(int(function.lowerBound), 0);
         c.freeVariables = uint64_t{1} << aggregate.lowerGuard.getIndex();
         return false;
     }

@@ -106,12 +106,12 @@ void recomputeMin(AGGREGATE_BOUNDS &b) {
 }  // namespace
 
 void MAXFUNCTION::updateBounds(AGGREGATE_BOUNDS &b, int v) const {
-    b.undefinedExtreme = std::max(b.undefinedExtreme, v);
+    b.undefinedExtreme = std::max<long long>(b.undefinedExtreme, v);
     recomputeMax(b);
 }
 
 void MAXFUNCTION::updateBounds(AGGREGATE_BOUNDS &b, int v, bool isTrue) const {
-    if (isTrue) b.trueExtreme = std::max(b.trueExtreme, v);
+    if (isTrue) b.trueExtreme = std::max<long long>(b.trueExtreme, v);
     recomputeMax(b);
 }
 
@@ -126,11 +126,22 @@ void MINFUNCTION::updateBounds(AGGREGATE_BOUNDS &b, int v) const {
 }
 
 void MINFUNCTION::updateBounds(AGGREGATE_BOUNDS &b, int v, bool isTrue) const {
-    if (isTrue) b.trueExtreme = std::min(b.trueExtreme, v);
+    if (isTrue) b.trueExtreme = std::min<long long>(b.trueExtreme, v);
     recomputeMin(b);
 }
 
 // --- bounds of #times ---
+
+namespace {
+
+// a * b, held at the limits of the type instead of wrapping.
+long long saturatedProduct(long long a, long long b) {
+    long long product;
+    if (!__builtin_mul_overflow(a, b, &product)) return product;
+    return (a < 0) == (b < 0) ? LLONG_MAX : LLONG_MIN;
+}
+
+}  // namespace
 
 void TIMESFUNCTION::initBounds(AGGREGATE_BOUNDS &b) const {
     b.trueProduct = 1;
@@ -139,14 +150,14 @@ void TIMESFUNCTION::initBounds(AGGREGATE_BOUNDS &b) const {
 }
 
 void TIMESFUNCTION::updateBounds(AGGREGATE_BOUNDS &b, int v) const {
-    if (v > 0) b.upperBound *= v;
+    if (v > 0) b.upperBound = saturatedProduct(b.upperBound, v);
 }
 
 void TIMESFUNCTION::updateBounds(AGGREGATE_BOUNDS &b, int v, bool isTrue) const {
     if (b.lowerBound == 0 && b.upperBound == 0 && b.trueProduct == 0) return;
     if (isTrue) {
-        if (b.lowerBound != 0) b.lowerBound *= v;
-        else b.trueProduct *= v;
+        if (b.lowerBound != 0) b.lowerBound = saturatedProduct(b.lowerBound, v);
+        else b.trueProduct = saturatedProduct(b.trueProduct, v);
         if (b.trueProduct == 0) b.upperBound = 0;
     } else if (v != 0) {
         b.upperBound /= v;

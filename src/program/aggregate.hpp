@@ -26,13 +26,15 @@ std::ostream &operator<<(std::ostream &out, const GROUND_SET_ELEMENT &element);
 // The bounds of an aggregate's value that grounding and propagation keep: the smallest and
 // the largest value it can still take; for #max and #min the extreme value of the possible
 // (undefined) and of the true elements, for #times the product of the true elements. A
-// plain value, so that the model generator can keep and trail a copy of its own.
+// plain value, so that the model generator can keep and trail a copy of its own. Element
+// values are integers; the bounds are wider, so that a sum or count of them cannot wrap
+// (products stop at the limits of the type).
 struct AGGREGATE_BOUNDS {
-    int lowerBound = 0;
-    int upperBound = 0;
-    int undefinedExtreme = 0;
-    int trueExtreme = 0;
-    int trueProduct = 1;
+    long long lowerBound = 0;
+    long long upperBound = 0;
+    long long undefinedExtreme = 0;
+    long long trueExtreme = 0;
+    long long trueProduct = 1;
     bool operator==(const AGGREGATE_BOUNDS &) const = default;
 };
 
