@@ -4,7 +4,7 @@
 #include <sstream>
 #include <string>
 
-#include "../parser/parse_fixture.hpp"
+#include "../grounding/ground_fixture.hpp"
 #include "generate/generate.hpp"
 #include "grounding/grounding.hpp"
 
@@ -12,32 +12,16 @@ namespace {
 
 // Grounds a program, builds the generator over its ground program as the driver does and
 // runs the well-founded pass; then single assumptions show what aggregates propagate.
-class AggregatePropagation : public ParseTest {
+class AggregatePropagation : public GroundTest {
   protected:
-    void SetUp() override {
-        ParseTest::SetUp();
-        clearGround();
-    }
     void TearDown() override {
         generator.reset();
         GATOM::frozen = false;
-        clearGround();
-        ParseTest::TearDown();
-    }
-    static void clearGround() {
-        I.clear();
-        GroundIDB.clear();
-        GroundConstraints.clear();
-        GroundWConstraints.clear();
-        ViolatedWConstraints.clear();
+        GroundTest::TearDown();
     }
 
     bool start(const std::string &text) {
-        EXPECT_EQ(parse(text), "");
-        DEPGRAPH<ATOM> graph(IDB, {}, DEPGRAPH_SPECIAL_ORDERING | DEPGRAPH_PREDICATE_LEVEL);
-        GROUNDING grounding(graph, false);
-        grounding.init();
-        EXPECT_TRUE(grounding.Ground());
+        EXPECT_TRUE(ground(text));
         GATOM::frozen = true;
         GINTERPRET::SIZE = GATOMSET::SIZE = GATOM::count();
         generator = std::make_unique<MODEL_GENERATOR>(

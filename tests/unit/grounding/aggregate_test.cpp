@@ -4,41 +4,14 @@
 #include <sstream>
 #include <string>
 
-#include "../parser/parse_fixture.hpp"
+#include "ground_fixture.hpp"
 #include "grounding/grounding.hpp"
 
 namespace {
 
 // Grounds a program with aggregates as the driver does and shows the ground rules.
-class GroundingAggregates : public ParseTest {
+class GroundingAggregates : public GroundTest {
   protected:
-    void SetUp() override {
-        ParseTest::SetUp();
-        clearGround();
-    }
-    void TearDown() override {
-        clearGround();
-        ParseTest::TearDown();
-    }
-    static void clearGround() {
-        I.clear();
-        GroundIDB.clear();
-        GroundConstraints.clear();
-        GroundWConstraints.clear();
-        ViolatedWConstraints.clear();
-    }
-    static bool ground(const std::string &text) {
-        EXPECT_EQ(parse(text), "");
-        DEPGRAPH<ATOM> graph(IDB, {}, DEPGRAPH_SPECIAL_ORDERING | DEPGRAPH_PREDICATE_LEVEL);
-        GROUNDING grounding(graph, false);
-        grounding.init();
-        return grounding.Ground();
-    }
-    static std::string text(const VATOMSET &set) {
-        std::ostringstream out;
-        set.forEach([&](const ATOM &atom) { out << atom << ' '; });
-        return out.str();
-    }
     static const AGGREGATEATOM &bodyAggregate(size_t rule) {
         for (const GLITERAL &l : *GroundIDB[rule].getBody())
             if (l.getAtom().getTheRealOne().isAggregate()) return l.getAtom().getTheRealOne().getAggregate();
@@ -75,7 +48,7 @@ TEST_F(GroundingAggregates, DecidedAggregatesDropTheirLiteralOrInstance) {
     for (const GRULE &rule : GroundIDB) out << rule << '\n';
     EXPECT_EQ(out.str(), "dd_p(1) v dd_q(1).\ndd_p(2) v dd_q(2).\n"
                          "dd_c :- not 1 <= #count{<1,dd_p(1)>,<2,dd_p(2)>} <= 2147483647.\n");
-    EXPECT_EQ(text(I.positive), "dd_d ");
+    EXPECT_EQ(atoms(I.positive), "dd_d ");
 }
 
 // The aggregate is matched after the literal that binds its global variable, whatever the
@@ -83,7 +56,7 @@ TEST_F(GroundingAggregates, DecidedAggregatesDropTheirLiteralOrInstance) {
 TEST_F(GroundingAggregates, AggregateWaitsForItsGlobalVariables) {
     EXPECT_TRUE(ground("gv_e(1,a). gv_e(2,a). gv_e(3,b). gv_n(a). gv_n(b). gv_k(2).\n"
                        "gv_c(Y,N) :- N = #count{X : gv_e(X,Y)}, gv_n(Y), gv_k(N).\n"));
-    EXPECT_TRUE(text(I.positive).starts_with("gv_c(a,2) aux#")) << text(I.positive);
+    EXPECT_TRUE(atoms(I.positive).starts_with("gv_c(a,2) aux#")) << atoms(I.positive);
 }
 
 TEST_F(GroundingAggregates, EmptySetPredicateKeepsTheInitialBounds) {
@@ -91,7 +64,7 @@ TEST_F(GroundingAggregates, EmptySetPredicateKeepsTheInitialBounds) {
                        "es_a :- #count{X : es_p(X)} <= 0.\n"
                        "es_b :- #max{X : es_p(X)} <= 9.\n"
                        "es_t(N) :- N = #times{X : es_p(X)}.\n"));
-    EXPECT_EQ(text(I.positive), "es_a es_t(1) ");
+    EXPECT_EQ(atoms(I.positive), "es_a es_t(1) ");
 }
 
 }  // namespace

@@ -6,49 +6,15 @@
 #include <sstream>
 #include <string>
 
-#include "../parser/parse_fixture.hpp"
+#include "ground_fixture.hpp"
 #include "driver/dl.hpp"
 #include "program/containers.hpp"
 
 namespace {
 
 // Parses a program, grounds it as the driver does, and shows the results.
-class Grounding : public ParseTest {
+class Grounding : public GroundTest {
   protected:
-    void SetUp() override {
-        ParseTest::SetUp();
-        clearGround();
-    }
-    void TearDown() override {
-        clearGround();
-        OptionGroundingSemiNaive = true;
-        OptionGroundingReorder = 2;
-        ParseTest::TearDown();
-    }
-    static void clearGround() {
-        I.clear();
-        GroundIDB.clear();
-        GroundConstraints.clear();
-        GroundWConstraints.clear();
-        ViolatedWConstraints.clear();
-        MaxWeakConstraintLevel = 0;
-    }
-
-    // True when the program may have an answer set.
-    static bool ground(const std::string &text) {
-        EXPECT_EQ(parse(text), "");
-        for (unsigned predicate : NegativeAtoms) createConstraint(predicate);
-        DEPGRAPH<ATOM> graph(IDB, {}, DEPGRAPH_SPECIAL_ORDERING | DEPGRAPH_PREDICATE_LEVEL);
-        GROUNDING grounding(graph, false);
-        grounding.init();
-        return grounding.Ground();
-    }
-
-    static std::string atoms(const VATOMSET &set) {
-        std::ostringstream out;
-        set.forEach([&](const ATOM &atom) { out << atom << ' '; });
-        return out.str();
-    }
     // Ground statements as a set of lines: their order is not what is tested.
     template <class C>
     static std::multiset<std::string> statements(const C &container) {

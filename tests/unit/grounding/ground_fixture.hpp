@@ -1,0 +1,51 @@
+// A fixture that parses a program and grounds it as the driver does. The ground
+// containers and the grounding options are put back around each test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "../parser/parse_fixture.hpp"
+#include "driver/dl.hpp"
+#include "grounding/grounding.hpp"
+#include "program/containers.hpp"
+
+class GroundTest : public ParseTest {
+  protected:
+    void SetUp() override {
+        ParseTest::SetUp();
+        clearGround();
+    }
+    void TearDown() override {
+        clearGround();
+        OptionGroundingSemiNaive = true;
+        OptionGroundingReorder = 2;
+        ParseTest::TearDown();
+    }
+    static void clearGround() {
+        I.clear();
+        GroundIDB.clear();
+        GroundConstraints.clear();
+        GroundWConstraints.clear();
+        ViolatedWConstraints.clear();
+        MaxWeakConstraintLevel = 0;
+    }
+
+    // Parses and grounds text; true when the program may have an answer set.
+    static bool ground(const std::string &text) {
+        EXPECT_EQ(parse(text), "");
+        for (unsigned predicate : NegativeAtoms) createConstraint(predicate);
+        DEPGRAPH<ATOM> graph(IDB, {}, DEPGRAPH_SPECIAL_ORDERING | DEPGRAPH_PREDICATE_LEVEL);
+        GROUNDING grounding(graph, false);
+        grounding.init();
+        return grounding.Ground();
+    }
+
+    static std::string atoms(const VATOMSET &set) {
+        std::ostringstream out;
+        set.forEach([&](const ATOM &atom) { out << atom << ' '; });
+        return out.str();
+    }
+};
