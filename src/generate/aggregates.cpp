@@ -249,29 +249,29 @@ void scanUndefined(std::span<const ELEMENT> elements, const GINTERPRET &I, DECID
 
 void MODEL_GENERATOR::PropagateMustBeTrueCount(uint32_t f, GUARD_VALUES guards, GINTERPRET &I) {
     const AGGREGATE_BOUNDS &b = aggregateBounds_[f];
-    TruthValue forced;
     if (b.lowerBound == highest(guards))
-        forced = FALSE;
+        forceEveryUndefined(f, FALSE, I);
     else if (b.upperBound == lowest(guards))
-        forced = MUST_BE_TRUE;
-    else
-        return;
-    for (const AGGREGATE_ELEMENT &e : aggregateElements(f))
-        if (I[e.atom] == UNDEFINED) assign(e.atom, forced, I);
+        forceEveryUndefined(f, MUST_BE_TRUE, I);
 }
 
 void MODEL_GENERATOR::PropagateFalseCount(uint32_t f, GUARD_VALUES guards, GINTERPRET &I) {
     const AGGREGATE_BOUNDS &b = aggregateBounds_[f];
     long long l = lowest(guards), u = highest(guards);
-    TruthValue forced;
     if (b.lowerBound >= l && b.upperBound == u + 1)
-        forced = MUST_BE_TRUE;  // the count must pass U: every possible element is needed
+        forceEveryUndefined(f, MUST_BE_TRUE, I);  // the count must pass U: every possible element is needed
     else if (u >= b.upperBound && l == b.lowerBound + 1LL)
-        forced = FALSE;  // the count must stay below L: no further element may be true
-    else
-        return;
+        forceEveryUndefined(f, FALSE, I);  // the count must stay below L: no further element may be true
+}
+
+// No element becomes undefined again before the level is closed, which restores the flag
+// with the bounds.
+void MODEL_GENERATOR::forceEveryUndefined(uint32_t f, TruthValue forced, GINTERPRET &I) {
+    if (!aggregateBounds_[f].undefinedLeft) return;
     for (const AGGREGATE_ELEMENT &e : aggregateElements(f))
         if (I[e.atom] == UNDEFINED) assign(e.atom, forced, I);
+    aggregateTrail_.push(currentLevel, f);
+    aggregateBounds_[f].undefinedLeft = false;
 }
 
 void MODEL_GENERATOR::PropagateMustBeTrueSum(uint32_t f, GUARD_VALUES guards, GINTERPRET &I) {

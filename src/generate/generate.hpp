@@ -478,6 +478,7 @@ class MODEL_GENERATOR {
     void PropagateFalseAggregate(uint32_t g, GINTERPRET &I);
     void PropagateMustBeTrueCount(uint32_t f, GUARD_VALUES guards, GINTERPRET &I);
     void PropagateFalseCount(uint32_t f, GUARD_VALUES guards, GINTERPRET &I);
+    void forceEveryUndefined(uint32_t f, TruthValue forced, GINTERPRET &I);
     void PropagateMustBeTrueSum(uint32_t f, GUARD_VALUES guards, GINTERPRET &I);
     void PropagateFalseSum(uint32_t f, GUARD_VALUES guards, GINTERPRET &I);
     void PropagateMustBeTrueTimes(uint32_t f, GUARD_VALUES guards, GINTERPRET &I);

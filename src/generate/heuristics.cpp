@@ -171,7 +171,7 @@ unsigned criterion(unsigned index, bool &negate) {
     negate = false;
     for (; base >= 1000; base -= 1000) negate = !negate;
     int64_t ignored;
-    HeuristicCounters none(0);
+    static const HeuristicCounters none(0);
     if (!criterionNumber(base, none, ignored) && !isOtherCriterion(base)) {
         std::cerr << index << ": Invalid heuristic comparison index.\n";
         SafeExit(1);

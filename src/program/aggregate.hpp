@@ -35,6 +35,9 @@ struct AGGREGATE_BOUNDS {
     long long undefinedExtreme = 0;
     long long trueExtreme = 0;
     long long trueProduct = 1;
+    // Cleared by the model generator once a #count has forced every undefined element, so
+    // that the elements' own turns do not walk the set again.
+    bool undefinedLeft = true;
     bool operator==(const AGGREGATE_BOUNDS &) const = default;
 };
 
