@@ -22,9 +22,9 @@ class GroundingAggregates : public GroundTest {
 
 TEST_F(GroundingAggregates, EqualAggregatesOfTwoRulesShareOneFunction) {
     unsigned before = AGGREGATEATOM::aggregateFunctionsCount;
-    EXPECT_TRUE(ground("sh_r(1). sh_r(2). sh_p(X) v sh_q(X) :- sh_r(X).\n"
-                       "sh_a :- 1 <= #count{X : sh_p(X)} <= 1.\n"
-                       "sh_b :- not 1 <= #count{Y : sh_p(Y)} <= 1.\n"));
+    EXPECT_TRUE(ground("shf_r(1). shf_r(2). shf_p(X) v shf_q(X) :- shf_r(X).\n"
+                       "shf_a :- 1 <= #count{X : shf_p(X)} <= 1.\n"
+                       "shf_b :- not 1 <= #count{Y : shf_p(Y)} <= 1.\n"));
     EXPECT_EQ(AGGREGATEATOM::aggregateFunctionsCount, before + 1);
     ASSERT_EQ(GroundIDB.size(), 4u);
     EXPECT_EQ(bodyAggregate(2).functionIndex, bodyAggregate(3).functionIndex);
