@@ -94,8 +94,20 @@ class GreaterEqualHeuristic {
     }
 
   private:
+    // An index of the sequence with its negations taken off; an unknown one is reported when
+    // it is first used.
+    struct CRITERION {
+        unsigned index, base;
+        bool negate, known;
+    };
+    static CRITERION decode(unsigned index);
+    static int64_t compareByCriterion(unsigned base, const HeuristicCounters &c1, const HeuristicCounters &c2);
+    int64_t compareItems(const CRITERION &criterion, unsigned method, const HeuristicItem &item1,
+                         const HeuristicItem &item2);
+
     const std::vector<unsigned> &sequence_, &combination_;
-    HeuristicCounters combined1_, combined2_;  // scratch of compareByIndex
+    std::vector<CRITERION> criteria_;          // the sequence, decoded
+    HeuristicCounters combined1_, combined2_;  // scratch of compareItems
 };
 
 class MODEL_GENERATOR {

@@ -165,20 +165,6 @@ bool isOtherCriterion(unsigned index) {
     return index == 1 || index == 3 || index == 5 || index == 7 || index == 8 || index == 12 || index == 13;
 }
 
-// The criterion of index with its negations (1000 + i) taken off; an unknown one ends the run.
-unsigned criterion(unsigned index, bool &negate) {
-    unsigned base = index;
-    negate = false;
-    for (; base >= 1000; base -= 1000) negate = !negate;
-    int64_t ignored;
-    static const HeuristicCounters none(0);
-    if (!criterionNumber(base, none, ignored) && !isOtherCriterion(base)) {
-        std::cerr << index << ": Invalid heuristic comparison index.\n";
-        SafeExit(1);
-    }
-    return base;
-}
-
 // 1 when c1's cost is the better (lower when lowerIsBetter), -1 when worse; 0 when equal or
 // when either is missing.
 int64_t costCriterion(const std::optional<COST> &c1, const std::optional<COST> &c2, bool lowerIsBetter) {
@@ -197,71 +183,104 @@ bool exactlyOneEliminatedNone(const HeuristicCounters &c1, const HeuristicCounte
 
 GreaterEqualHeuristic::GreaterEqualHeuristic(const std::vector<unsigned> &sequence,
                                              const std::vector<unsigned> &combination, unsigned levels)
-    : sequence_(sequence), combination_(combination), combined1_(levels), combined2_(levels) {}
+    : sequence_(sequence), combination_(combination), combined1_(levels), combined2_(levels) {
+    for (unsigned index : sequence_) criteria_.push_back(decode(index));
+}
+
+GreaterEqualHeuristic::CRITERION GreaterEqualHeuristic::decode(unsigned index) {
+    CRITERION criterion{index, index, false, false};
+    for (; criterion.base >= 1000; criterion.base -= 1000) criterion.negate = !criterion.negate;
+    int64_t ignored;
+    static const HeuristicCounters none(0);
+    criterion.known = criterionNumber(criterion.base, none, ignored) || isOtherCriterion(criterion.base);
+    return criterion;
+}
+
+namespace {
+
+[[noreturn]] void invalidCriterion(unsigned index) {
+    std::cerr << index << ": Invalid heuristic comparison index.\n";
+    SafeExit(1);
+}
+
+}  // namespace
 
 int64_t GreaterEqualHeuristic::compareByIndex(unsigned index, const HeuristicCounters &c1,
                                               const HeuristicCounters &c2) {
-    bool negate;
-    unsigned base = criterion(index, negate);
+    CRITERION criterion = decode(index);
+    if (!criterion.known) invalidCriterion(index);
+    int64_t value = compareByCriterion(criterion.base, c1, c2);
+    return criterion.negate ? -value : value;
+}
+
+int64_t GreaterEqualHeuristic::compareByCriterion(unsigned base, const HeuristicCounters &c1,
+                                                  const HeuristicCounters &c2) {
     int64_t value, x, y;
     if (criterionNumber(base, c1, x)) {
         criterionNumber(base, c2, y);
-        value = x - y;
-    } else {
-        switch (base) {
-            case 1:
-                value = exactlyOneEliminatedNone(c1, c2) ? 0 : balance(c1) - balance(c2);
-                break;
-            case 3:
-                value = exactlyOneEliminatedNone(c1, c2) ? 0 : balance2(c1) - balance2(c2);
-                break;
-            case 5:
-                value = exactlyOneEliminatedNone(c1, c2) ? 0 : balance3(c1) - balance3(c2);
-                break;
-            case 7:
-                value = costCriterion(c1.heurCost, c2.heurCost, true);
-                break;
-            case 8:
-                value = costCriterion(c1.elimWCCost, c2.elimWCCost, false);
-                break;
-            case 13:
-                value = int64_t(c2.mbtEliminated == 0) - int64_t(c1.mbtEliminated == 0);
-                break;
-            default: {  // 12
-                int64_t steps[] = {balance(c1) - balance(c2),
-                                   balance2(c1) - balance2(c2),
-                                   balance3(c1) - balance3(c2),
-                                   c1.pvcEliminated - c2.pvcEliminated,
-                                   costCriterion(c1.heurCost, c2.heurCost, true),
-                                   costCriterion(c1.elimWCCost, c2.elimWCCost, false),
-                                   c1.mbtEliminated - c2.mbtEliminated,
-                                   c1.mbt2Eliminated - c2.mbt2Eliminated};
-                auto decisive = std::ranges::find_if(steps, [](int64_t v) { return v != 0; });
-                value = decisive != std::end(steps)              ? *decisive
-                        : c1.mbt3Eliminated == c2.mbt3Eliminated ? 1
-                                                                 : c1.mbt3Eliminated - c2.mbt3Eliminated;
-            }
+        return x - y;
+    }
+    switch (base) {
+        case 1:
+            value = exactlyOneEliminatedNone(c1, c2) ? 0 : balance(c1) - balance(c2);
+            break;
+        case 3:
+            value = exactlyOneEliminatedNone(c1, c2) ? 0 : balance2(c1) - balance2(c2);
+            break;
+        case 5:
+            value = exactlyOneEliminatedNone(c1, c2) ? 0 : balance3(c1) - balance3(c2);
+            break;
+        case 7:
+            value = costCriterion(c1.heurCost, c2.heurCost, true);
+            break;
+        case 8:
+            value = costCriterion(c1.elimWCCost, c2.elimWCCost, false);
+            break;
+        case 13:
+            value = int64_t(c2.mbtEliminated == 0) - int64_t(c1.mbtEliminated == 0);
+            break;
+        default: {  // 12
+            int64_t steps[] = {balance(c1) - balance(c2),
+                               balance2(c1) - balance2(c2),
+                               balance3(c1) - balance3(c2),
+                               c1.pvcEliminated - c2.pvcEliminated,
+                               costCriterion(c1.heurCost, c2.heurCost, true),
+                               costCriterion(c1.elimWCCost, c2.elimWCCost, false),
+                               c1.mbtEliminated - c2.mbtEliminated,
+                               c1.mbt2Eliminated - c2.mbt2Eliminated};
+            auto decisive = std::ranges::find_if(steps, [](int64_t v) { return v != 0; });
+            value = decisive != std::end(steps)              ? *decisive
+                    : c1.mbt3Eliminated == c2.mbt3Eliminated ? 1
+                                                             : c1.mbt3Eliminated - c2.mbt3Eliminated;
         }
     }
-    return negate ? -value : value;
+    return value;
 }
 
 int64_t GreaterEqualHeuristic::compareByIndex(unsigned index, unsigned method, const HeuristicItem &item1,
                                               const HeuristicItem &item2) {
-    bool negate;
-    unsigned base = criterion(index, negate);
+    CRITERION criterion = decode(index);
+    if (!criterion.known) invalidCriterion(index);
+    return compareItems(criterion, method, item1, item2);
+}
+
+int64_t GreaterEqualHeuristic::compareItems(const CRITERION &criterion, unsigned method,
+                                            const HeuristicItem &item1, const HeuristicItem &item2) {
+    unsigned base = criterion.base;
     int64_t x1, y1, x2, y2, value;
     if (criterionNumber(base, item1.counters, x1)) {
         criterionNumber(base, *item1.complement, y1);
         criterionNumber(base, item2.counters, x2);
         criterionNumber(base, *item2.complement, y2);
         value = CombineHeuristics(method, x1, y1) - CombineHeuristics(method, x2, y2);
+    } else if ((base == 7 || base == 8) && !item1.counters.heurCost) {
+        value = 0;  // the cost criteria without weak constraints: nothing to combine
     } else {
         CombineHeuristics(method, item1, combined1_);
         CombineHeuristics(method, item2, combined2_);
-        value = compareByIndex(base, combined1_, combined2_);
+        value = compareByCriterion(base, combined1_, combined2_);
     }
-    return negate ? -value : value;
+    return criterion.negate ? -value : value;
 }
 
 int64_t GreaterEqualHeuristic::compare(const HeuristicCounters &c1, const HeuristicCounters &c2) const {
@@ -272,10 +291,17 @@ int64_t GreaterEqualHeuristic::compare(const HeuristicCounters &c1, const Heuris
 
 bool GreaterEqualHeuristic::operator()(const HeuristicItem &item1, const HeuristicItem &item2) {
     bool withComplements = item1.complement && item2.complement;
-    for (size_t i = 0; i < sequence_.size(); ++i) {
+    for (size_t i = 0; i < criteria_.size(); ++i) {
+        const CRITERION &criterion = criteria_[i];
+        if (!criterion.known) invalidCriterion(criterion.index);
         unsigned method = i < combination_.size() ? combination_[i] : 0;
-        int64_t value = withComplements ? compareByIndex(sequence_[i], method, item1, item2)
-                                        : compareByIndex(sequence_[i], item1.counters, item2.counters);
+        int64_t value;
+        if (withComplements) {
+            value = compareItems(criterion, method, item1, item2);
+        } else {
+            value = compareByCriterion(criterion.base, item1.counters, item2.counters);
+            if (criterion.negate) value = -value;
+        }
         if (value) return value > 0;
     }
     return true;
