@@ -85,7 +85,6 @@ void MODEL_GENERATOR::pushComponent(uint32_t atom) {
 // gusInterpretation_ tells the atoms of c apart during a computation: FALSE; RECORDED,
 // supported by its record; UNDEFINED, unsupported; FOUND, unsupported at first and found
 // supported since (each such atom is queued once and counts down the rules that wait for it).
-
 bool MODEL_GENERATOR::computeGUS(unsigned c, GINTERPRET &I) {
     gusUnsupported_.clear();
     for (uint32_t a : depgraph_->component(c)) {
