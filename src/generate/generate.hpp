@@ -101,11 +101,15 @@ class GreaterEqualHeuristic {
         bool negate, known;
     };
     static CRITERION decode(unsigned index);
+    // The criterion itself; an unknown one ends the run.
+    static const CRITERION &known(const CRITERION &criterion);
     static int64_t compareByCriterion(unsigned base, const HeuristicCounters &c1, const HeuristicCounters &c2);
+    static int64_t compareCounters(const CRITERION &criterion, const HeuristicCounters &c1,
+                                   const HeuristicCounters &c2);
     int64_t compareItems(const CRITERION &criterion, unsigned method, const HeuristicItem &item1,
                          const HeuristicItem &item2);
 
-    const std::vector<unsigned> &sequence_, &combination_;
+    const std::vector<unsigned> &combination_;
     std::vector<CRITERION> criteria_;          // the sequence, decoded
     HeuristicCounters combined1_, combined2_;  // scratch of compareItems
 };

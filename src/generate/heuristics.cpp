@@ -183,8 +183,8 @@ bool exactlyOneEliminatedNone(const HeuristicCounters &c1, const HeuristicCounte
 
 GreaterEqualHeuristic::GreaterEqualHeuristic(const std::vector<unsigned> &sequence,
                                              const std::vector<unsigned> &combination, unsigned levels)
-    : sequence_(sequence), combination_(combination), combined1_(levels), combined2_(levels) {
-    for (unsigned index : sequence_) criteria_.push_back(decode(index));
+    : combination_(combination), combined1_(levels), combined2_(levels) {
+    for (unsigned index : sequence) criteria_.push_back(decode(index));
 }
 
 GreaterEqualHeuristic::CRITERION GreaterEqualHeuristic::decode(unsigned index) {
@@ -196,19 +196,22 @@ GreaterEqualHeuristic::CRITERION GreaterEqualHeuristic::decode(unsigned index) {
     return criterion;
 }
 
-namespace {
-
-[[noreturn]] void invalidCriterion(unsigned index) {
-    std::cerr << index << ": Invalid heuristic comparison index.\n";
-    SafeExit(1);
+// The criterion is checked when it is first used, that is when two items are compared.
+const GreaterEqualHeuristic::CRITERION &GreaterEqualHeuristic::known(const CRITERION &criterion) {
+    if (!criterion.known) {
+        std::cerr << criterion.index << ": Invalid heuristic comparison index.\n";
+        SafeExit(1);
+    }
+    return criterion;
 }
-
-}  // namespace
 
 int64_t GreaterEqualHeuristic::compareByIndex(unsigned index, const HeuristicCounters &c1,
                                               const HeuristicCounters &c2) {
-    CRITERION criterion = decode(index);
-    if (!criterion.known) invalidCriterion(index);
+    return compareCounters(known(decode(index)), c1, c2);
+}
+
+int64_t GreaterEqualHeuristic::compareCounters(const CRITERION &criterion, const HeuristicCounters &c1,
+                                               const HeuristicCounters &c2) {
     int64_t value = compareByCriterion(criterion.base, c1, c2);
     return criterion.negate ? -value : value;
 }
@@ -259,9 +262,7 @@ int64_t GreaterEqualHeuristic::compareByCriterion(unsigned base, const Heuristic
 
 int64_t GreaterEqualHeuristic::compareByIndex(unsigned index, unsigned method, const HeuristicItem &item1,
                                               const HeuristicItem &item2) {
-    CRITERION criterion = decode(index);
-    if (!criterion.known) invalidCriterion(index);
-    return compareItems(criterion, method, item1, item2);
+    return compareItems(known(decode(index)), method, item1, item2);
 }
 
 int64_t GreaterEqualHeuristic::compareItems(const CRITERION &criterion, unsigned method,
@@ -284,24 +285,18 @@ int64_t GreaterEqualHeuristic::compareItems(const CRITERION &criterion, unsigned
 }
 
 int64_t GreaterEqualHeuristic::compare(const HeuristicCounters &c1, const HeuristicCounters &c2) const {
-    for (unsigned index : sequence_)
-        if (int64_t value = compareByIndex(index, c1, c2)) return value;
+    for (const CRITERION &criterion : criteria_)
+        if (int64_t value = compareCounters(known(criterion), c1, c2)) return value;
     return 0;
 }
 
 bool GreaterEqualHeuristic::operator()(const HeuristicItem &item1, const HeuristicItem &item2) {
     bool withComplements = item1.complement && item2.complement;
     for (size_t i = 0; i < criteria_.size(); ++i) {
-        const CRITERION &criterion = criteria_[i];
-        if (!criterion.known) invalidCriterion(criterion.index);
+        const CRITERION &criterion = known(criteria_[i]);
         unsigned method = i < combination_.size() ? combination_[i] : 0;
-        int64_t value;
-        if (withComplements) {
-            value = compareItems(criterion, method, item1, item2);
-        } else {
-            value = compareByCriterion(criterion.base, item1.counters, item2.counters);
-            if (criterion.negate) value = -value;
-        }
+        int64_t value = withComplements ? compareItems(criterion, method, item1, item2)
+                                        : compareCounters(criterion, item1.counters, item2.counters);
         if (value) return value > 0;
     }
     return true;
