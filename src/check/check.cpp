@@ -98,7 +98,11 @@ struct StabilityCheck::SCOPE {
 
 StabilityCheck::StabilityCheck(const GROUND_PROGRAM &program, std::span<const GRULE> rules,
                                const OCCURRENCES &occurrences, const DEPGRAPH<GATOM> &graph)
-    : program_(program), rules_(rules), occurrences_(occurrences), graph_(graph), graphIsHCF_(graph.isHCF()) {}
+    : program_(program),
+      rules_(rules),
+      occurrences_(occurrences),
+      graph_(graph),
+      graphIsHCF_(graph.isHCF()) {}
 
 bool StabilityCheck::isAggregateAtom(uint32_t atom) const {
     return GATOM::fromIndex(atom).getTheRealOne().isAggregate();
@@ -151,7 +155,8 @@ bool StabilityCheck::IsUnfoundedFree_Monolithic(const GINTERPRET &I, const GATOM
 bool StabilityCheck::IsComponentStable(const GINTERPRET &I, const GATOMSET &S, unsigned c, int innerMode) {
     collectTrueAtoms(I, X_, c);
     SCOPE scope{program_, occurrences_, {}, false};
-    for (const GRULE *rule : graph_.subprogram(c).rules) scope.rules.push_back(uint32_t(rule - rules_.data()));
+    for (const GRULE *rule : graph_.subprogram(c).rules)
+        scope.rules.push_back(uint32_t(rule - rules_.data()));
     FixpointR(scope, I, X_);
     if (X_.count == 0) return true;
     if (graph_.isHCF(c)) return false;
@@ -191,7 +196,8 @@ void StabilityCheck::FixpointR(const SCOPE &scope, const GINTERPRET &I, CANDIDAT
     // All counts are taken before the first removal, which the worklist then counts down.
     scope.forEachRule([&](uint32_t r) {
         scopeStamp_[r] = stamp_;
-        pendingBody_[r] = uint32_t(std::ranges::count_if(program.posBody(r), [&](uint32_t b) { return X.contains(b); }));
+        pendingBody_[r] =
+            uint32_t(std::ranges::count_if(program.posBody(r), [&](uint32_t b) { return X.contains(b); }));
     });
     scope.forEachRule([&](uint32_t r) {
         if (pendingBody_[r] == 0) removeSupported(program, r, I, X, removed_);
@@ -231,7 +237,8 @@ unsigned StabilityCheck::TransformAllRules(const SCOPE &scope, const GINTERPRET 
 }
 
 bool StabilityCheck::addTransformedRule(const GROUND_PROGRAM &program, uint32_t r, const GINTERPRET &I,
-                                        const GATOMSET &X, bool asUnfoundedCheck, std::vector<GRULE> &outRules,
+                                        const GATOMSET &X, bool asUnfoundedCheck,
+                                        std::vector<GRULE> &outRules,
                                         std::vector<GCONSTRAINT> &outConstraints) const {
     auto head = program.head(r);
     auto posBody = program.posBody(r);
@@ -247,8 +254,8 @@ bool StabilityCheck::addTransformedRule(const GROUND_PROGRAM &program, uint32_t 
     TDISJUNCTION<GATOM> newHead = asUnfoundedCheck ? disjunctionOf(bodyInX) : disjunctionOf(trueHead);
     GCONJUNCTION newBody = asUnfoundedCheck ? conjunctionOf(trueHead) : conjunctionOf(bodyInX);
     if (!newHead.empty())
-        outRules.emplace_back(std::move(newHead), newBody.empty() ? nullptr
-                                                                  : std::make_unique<GCONJUNCTION>(std::move(newBody)));
+        outRules.emplace_back(std::move(newHead),
+                              newBody.empty() ? nullptr : std::make_unique<GCONJUNCTION>(std::move(newBody)));
     else if (!newBody.empty())
         outConstraints.emplace_back(std::move(newBody));
     return true;
@@ -277,7 +284,8 @@ bool StabilityCheck::IsUnfoundedFree_R_early(const GINTERPRET &I, const GATOMSET
             if (X_.contains(a) && graph.componentOf(a) == k) atoms.add(a);
         covered += atoms.count;
         SCOPE scope{program, occurrences, {}, false};
-        for (const GRULE *rule : graph.subprogram(k).rules) scope.rules.push_back(uint32_t(rule - reduct.data()));
+        for (const GRULE *rule : graph.subprogram(k).rules)
+            scope.rules.push_back(uint32_t(rule - reduct.data()));
         if (graph.isHCF(k)) {
             FixpointR(scope, I, atoms);
             if (atoms.count != 0) return false;
@@ -299,19 +307,23 @@ int StabilityCheck::IsUnfounded(const GATOMSET &X, const GINTERPRET &I, uint32_t
             return metX ? 1 : 0;
     }
     if (!metX) return 0;
-    bool blocked = std::ranges::any_of(program_.posBody(r), [&](uint32_t b) {
-                       return I[b] == FALSE || X.contains(GATOM::fromIndex(b));
-                   }) || std::ranges::any_of(program_.negBody(r), [&](uint32_t b) { return holds(I[b]); });
+    bool blocked =
+        std::ranges::any_of(program_.posBody(r),
+                            [&](uint32_t b) { return I[b] == FALSE || X.contains(GATOM::fromIndex(b)); }) ||
+        std::ranges::any_of(program_.negBody(r), [&](uint32_t b) { return holds(I[b]); });
     return blocked ? 1 : 2;
 }
 
-bool StabilityCheck::IsUnfoundedSet(const GATOMSET &X, const GINTERPRET &I, std::span<const uint32_t> rules) const {
+bool StabilityCheck::IsUnfoundedSet(const GATOMSET &X, const GINTERPRET &I,
+                                    std::span<const uint32_t> rules) const {
     return std::ranges::none_of(rules, [&](uint32_t r) { return IsUnfounded(X, I, r) == 2; });
 }
 
-bool StabilityCheck::IsUnfoundedSet(const GATOMSET &X, const GINTERPRET &I, std::vector<uint32_t> &rules) const {
+bool StabilityCheck::IsUnfoundedSet(const GATOMSET &X, const GINTERPRET &I,
+                                    std::vector<uint32_t> &rules) const {
     for (uint32_t r = 0; r < program_.ruleCount(); ++r) {
-        if (std::ranges::none_of(program_.head(r), [&](uint32_t h) { return X.contains(GATOM::fromIndex(h)); }))
+        if (std::ranges::none_of(program_.head(r),
+                                 [&](uint32_t h) { return X.contains(GATOM::fromIndex(h)); }))
             continue;
         if (IsUnfounded(X, I, r) == 2) return false;
         rules.push_back(r);

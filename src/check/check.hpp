@@ -36,8 +36,8 @@ struct CANDIDATE_SET {
 // of its subprograms point into rules). All must outlive the check.
 class StabilityCheck {
   public:
-    StabilityCheck(const GROUND_PROGRAM &program, std::span<const GRULE> rules, const OCCURRENCES &occurrences,
-                   const DEPGRAPH<GATOM> &graph);
+    StabilityCheck(const GROUND_PROGRAM &program, std::span<const GRULE> rules,
+                   const OCCURRENCES &occurrences, const DEPGRAPH<GATOM> &graph);
 
     // True when I is unfounded-free, as far as unfounded sets with an atom of S go. On a
     // failure through the SAT solver, the unfounded set found is written to unfoundedSetOut
@@ -57,15 +57,17 @@ class StabilityCheck {
 
   private:
     struct SCOPE;  // a program together with the rules of it that a check looks at
-    bool IsUnfoundedFree_Monolithic(const GINTERPRET &I, const GATOMSET &S, bool applyFixpoint, int innerMode);
+    bool IsUnfoundedFree_Monolithic(const GINTERPRET &I, const GATOMSET &S, bool applyFixpoint,
+                                    int innerMode);
     bool IsComponentStable(const GINTERPRET &I, const GATOMSET &S, unsigned c, int innerMode);
     bool IsUnfoundedFree_R_early(const GINTERPRET &I, const GATOMSET &S, int innerMode);
     void FixpointR(const SCOPE &scope, const GINTERPRET &I, CANDIDATE_SET &X);
     // Removes atom from X if rule r, whose positive body has no atom left in X, supports it alone.
     void removeSupported(const GROUND_PROGRAM &program, uint32_t r, const GINTERPRET &I, CANDIDATE_SET &X,
                          std::vector<uint32_t> &removed);
-    unsigned TransformAllRules(const SCOPE &scope, const GINTERPRET &I, const GATOMSET &S, const CANDIDATE_SET &X,
-                               std::vector<GRULE> &outRules, std::vector<GCONSTRAINT> &outConstraints) const;
+    unsigned TransformAllRules(const SCOPE &scope, const GINTERPRET &I, const GATOMSET &S,
+                               const CANDIDATE_SET &X, std::vector<GRULE> &outRules,
+                               std::vector<GCONSTRAINT> &outConstraints) const;
     bool addTransformedRule(const GROUND_PROGRAM &program, uint32_t r, const GINTERPRET &I, const GATOMSET &X,
                             bool asUnfoundedCheck, std::vector<GRULE> &outRules,
                             std::vector<GCONSTRAINT> &outConstraints) const;
@@ -86,6 +88,6 @@ class StabilityCheck {
     CANDIDATE_SET X_;
     std::vector<uint32_t> pendingBody_;  // per rule: positive body atoms still in X
     std::vector<uint32_t> removed_;
-    std::vector<uint32_t> scopeStamp_;   // per rule: the number of the check that looks at it
+    std::vector<uint32_t> scopeStamp_;  // per rule: the number of the check that looks at it
     uint32_t stamp_ = 0;
 };

@@ -16,10 +16,10 @@
 #include "generate/generate.hpp"
 #include "grounding/grounding.hpp"
 #include "grounding/interpret.hpp"
-#include "rewrite/depgraph.hpp"
 #include "parser/parser.hpp"
 #include "program/atom.hpp"
 #include "program/containers.hpp"
+#include "rewrite/depgraph.hpp"
 
 // --- option variables and shared run state ---
 
@@ -866,7 +866,8 @@ void printDependencyGraphs(const RunSettings &run) {
     if (!run.printDepGraphs) return;
     std::cout << "The nonground DG without negation and disjunction uses Tarvel's ordering.\n";
     printGraph("DG ", "with", DEPGRAPH<ATOM>(IDB, {}, DEPGRAPH_ALL_EDGES | DEPGRAPH_PREDICATE_LEVEL));
-    printGraph("DG ", "without", DEPGRAPH<ATOM>(IDB, {}, DEPGRAPH_SPECIAL_ORDERING | DEPGRAPH_PREDICATE_LEVEL));
+    printGraph("DG ", "without",
+               DEPGRAPH<ATOM>(IDB, {}, DEPGRAPH_SPECIAL_ORDERING | DEPGRAPH_PREDICATE_LEVEL));
     printGraph("GDG ", "with", DEPGRAPH<GATOM>(GroundIDB, GroundConstraints, DEPGRAPH_ALL_EDGES));
     printGraph("GDG ", "without", DEPGRAPH<GATOM>(GroundIDB, GroundConstraints, 0));
     ExitImmediately(0);
@@ -905,10 +906,12 @@ bool programIsHCF() {
 
 // The look-ahead criteria: defaults where none were given, one combination per criterion.
 void prepareHeuristics() {
-    if (HeuristicSequence.empty()) ParseHeuristicSpecification(heuristicSequenceDefault, 0, HeuristicSequence);
+    if (HeuristicSequence.empty())
+        ParseHeuristicSpecification(heuristicSequenceDefault, 0, HeuristicSequence);
     if (OptionHeuristicsConsiderComplementaryPT) {
         if (HeuristicCombinationSequence.empty())
-            HeuristicCombinationSequence.assign(HeuristicSequence.size(), OptionHeuristicsCombineComplementaryPT);
+            HeuristicCombinationSequence.assign(HeuristicSequence.size(),
+                                                OptionHeuristicsCombineComplementaryPT);
         else if (HeuristicCombinationSequence.size() != HeuristicSequence.size()) {
             std::cerr << "Length of --heuristic does not match length of --combineheuristic.\n";
             SafeExit(1);
@@ -947,13 +950,12 @@ void searchAnswerSets(const RunSettings &run, const Costs &costs) {
     unsigned flags = (OptionComputeGUS ? MODEL_GENERATOR::FLAG_COMPUTE_GUS : 0u) |
                      (hcf ? MODEL_GENERATOR::FLAG_HEAD_CYCLE_FREE : 0u) |
                      (run.specialModelChecker ? 0u : MODEL_GENERATOR::FLAG_CHECK_STABILITY);
-    MODEL_GENERATOR generator(GroundIDB, GroundConstraints, GroundWConstraints, Query.get(), &EDB, &I, models,
-                              &costs.bound, flags, answerCallback, nullptr, AGGREGATEATOM::aggregateFunctionsCount > 0,
-                              &costs.violation,
-                              !GroundWConstraints.empty() || !ViolatedWConstraints.empty(), !WConstraints.empty(),
-                              OptionTraceComputationWC, OptionCostBound, MaxWeakConstraintLevel,
-                              AGGREGATEATOM::aggregateFunctionsCount,
-                              HeuristicSequence, HeuristicCombinationSequence);
+    MODEL_GENERATOR generator(
+        GroundIDB, GroundConstraints, GroundWConstraints, Query.get(), &EDB, &I, models, &costs.bound, flags,
+        answerCallback, nullptr, AGGREGATEATOM::aggregateFunctionsCount > 0, &costs.violation,
+        !GroundWConstraints.empty() || !ViolatedWConstraints.empty(), !WConstraints.empty(),
+        OptionTraceComputationWC, OptionCostBound, MaxWeakConstraintLevel,
+        AGGREGATEATOM::aggregateFunctionsCount, HeuristicSequence, HeuristicCombinationSequence);
     if (run.detConsOnly)
         generator.detcons(std::cout, printModel);
     else

@@ -136,7 +136,8 @@ namespace {
 void countAnswerSet(MODEL_GENERATOR *generator) {
     if (!generator || !generator->nonStrictPruning) return;
     if (++generator->printedModels == 1) generator->firstAnswerTimer.stop();
-    if (generator->maxModels && generator->printedModels == generator->maxModels) generator->backtrackSignal = 1;
+    if (generator->maxModels && generator->printedModels == generator->maxModels)
+        generator->backtrackSignal = 1;
 }
 
 bool hasWeakConstraints(const MODEL_GENERATOR *generator) {
@@ -217,7 +218,8 @@ bool BraveCallback(MODEL_GENERATOR *generator, const INTERPRET *facts, const GIN
 }
 
 bool CautiousCallback(MODEL_GENERATOR *generator, const INTERPRET *facts, const GINTERPRET *model) {
-    if (IsQueryGround) return decideGroundQuery(generator, facts, model, " is cautiously false, evidenced by ");
+    if (IsQueryGround)
+        return decideGroundQuery(generator, facts, model, " is cautiously false, evidenced by ");
     if (!generator) {
         QueryI = std::make_unique<GINTERPRET>(0, FALSE);  // only the facts answer the query
         return true;

@@ -15,8 +15,8 @@ class TIMER {
     void stop() {
         if (!running_) return;
         running_ = false;
-        auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
-                                                                             startedAt_);
+        auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(
+            std::chrono::steady_clock::now() - startedAt_);
         add(0, elapsed.count());
     }
     bool running() const { return running_; }

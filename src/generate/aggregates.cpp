@@ -22,7 +22,9 @@
 
 namespace {
 
-const AGGREGATEATOM &aggregateOf(uint32_t atom) { return GATOM::fromIndex(atom).getTheRealOne().getAggregate(); }
+const AGGREGATEATOM &aggregateOf(uint32_t atom) {
+    return GATOM::fromIndex(atom).getTheRealOne().getAggregate();
+}
 const AGGREGATEFUNCTION &functionNumbered(uint32_t f) { return *AGGREGATEATOM::i2hAggregateFunctionTable[f]; }
 
 // The guards as inclusive bounds, widened so that nothing overflows.
@@ -40,7 +42,8 @@ bool MODEL_GENERATOR::initialiseAggregates(GINTERPRET &I) {
     aggregateTrail_.release();
     auto visit = [&](std::span<const uint32_t> atoms) {
         for (uint32_t a : atoms)
-            if (aggregateFunctionOfAtom_[a] == NONE && isAggregateAtom(a)) updateAggregatesLinearStructures(a);
+            if (aggregateFunctionOfAtom_[a] == NONE && isAggregateAtom(a))
+                updateAggregatesLinearStructures(a);
     };
     for (uint32_t r = 0; r < program_.ruleCount(); ++r) {
         visit(program_.posBody(r));
@@ -85,7 +88,8 @@ void MODEL_GENERATOR::buildAggregateOccurrences(const GINTERPRET &I) {
             }
         aggregateElementStart_[f + 1] = static_cast<uint32_t>(aggregateElements_.size());
     }
-    for (uint32_t a = 0; a < GINTERPRET::SIZE; ++a) aggregateOccurrenceStart_[a + 1] += aggregateOccurrenceStart_[a];
+    for (uint32_t a = 0; a < GINTERPRET::SIZE; ++a)
+        aggregateOccurrenceStart_[a + 1] += aggregateOccurrenceStart_[a];
     aggregateOccurrences_.resize(aggregateElements_.size());
     std::vector<uint32_t> next(aggregateOccurrenceStart_.begin(), aggregateOccurrenceStart_.end() - 1);
     for (uint32_t f = 0; f < functions; ++f) {
@@ -277,11 +281,14 @@ void MODEL_GENERATOR::forceEveryUndefined(uint32_t f, TruthValue forced, GINTERP
 void MODEL_GENERATOR::PropagateMustBeTrueSum(uint32_t f, GUARD_VALUES guards, GINTERPRET &I) {
     long long lower = aggregateBounds_[f].lowerBound, upper = aggregateBounds_[f].upperBound;
     long long l = lowest(guards), u = highest(guards);
-    scanUndefined(aggregateElements(f), I, [&](long long v) {
-        if (u < lower + v) return FALSE;
-        if (upper - v < l) return MUST_BE_TRUE;
-        return UNDEFINED;
-    }, [&](uint32_t a, TruthValue forced) { assign(a, forced, I); });
+    scanUndefined(
+        aggregateElements(f), I,
+        [&](long long v) {
+            if (u < lower + v) return FALSE;
+            if (upper - v < l) return MUST_BE_TRUE;
+            return UNDEFINED;
+        },
+        [&](uint32_t a, TruthValue forced) { assign(a, forced, I); });
 }
 
 // False: the sum must stay below L when it cannot pass U, and pass U when it cannot stay
@@ -289,32 +296,41 @@ void MODEL_GENERATOR::PropagateMustBeTrueSum(uint32_t f, GUARD_VALUES guards, GI
 void MODEL_GENERATOR::PropagateFalseSum(uint32_t f, GUARD_VALUES guards, GINTERPRET &I) {
     long long lower = aggregateBounds_[f].lowerBound, upper = aggregateBounds_[f].upperBound;
     long long l = lowest(guards), u = highest(guards);
-    scanUndefined(aggregateElements(f), I, [&](long long v) {
-        if (u >= upper && lower + v >= l) return FALSE;
-        if (lower < l || u < upper - v) return UNDEFINED;
-        return MUST_BE_TRUE;
-    }, [&](uint32_t a, TruthValue forced) { assign(a, forced, I); });
+    scanUndefined(
+        aggregateElements(f), I,
+        [&](long long v) {
+            if (u >= upper && lower + v >= l) return FALSE;
+            if (lower < l || u < upper - v) return UNDEFINED;
+            return MUST_BE_TRUE;
+        },
+        [&](uint32_t a, TruthValue forced) { assign(a, forced, I); });
 }
 
 void MODEL_GENERATOR::PropagateMustBeTrueTimes(uint32_t f, GUARD_VALUES guards, GINTERPRET &I) {
     long long lower = aggregateBounds_[f].lowerBound, upper = aggregateBounds_[f].upperBound;
     long long l = lowest(guards), u = highest(guards);
-    scanUndefined(aggregateElements(f), I, [&](long long v) {
-        if (u < lower * v) return FALSE;
-        if (v <= 0 || upper / v >= l) return UNDEFINED;
-        return MUST_BE_TRUE;
-    }, [&](uint32_t a, TruthValue forced) { assign(a, forced, I); });
+    scanUndefined(
+        aggregateElements(f), I,
+        [&](long long v) {
+            if (u < lower * v) return FALSE;
+            if (v <= 0 || upper / v >= l) return UNDEFINED;
+            return MUST_BE_TRUE;
+        },
+        [&](uint32_t a, TruthValue forced) { assign(a, forced, I); });
 }
 
 void MODEL_GENERATOR::PropagateFalseTimes(uint32_t f, GUARD_VALUES guards, GINTERPRET &I) {
     long long lower = aggregateBounds_[f].lowerBound, upper = aggregateBounds_[f].upperBound;
     long long l = lowest(guards), u = highest(guards);
-    scanUndefined(aggregateElements(f), I, [&](long long v) {
-        if (v <= 0) return UNDEFINED;
-        if (u >= upper && lower * v >= l) return FALSE;
-        if (lower < l || u < upper / v) return UNDEFINED;
-        return MUST_BE_TRUE;
-    }, [&](uint32_t a, TruthValue forced) { assign(a, forced, I); });
+    scanUndefined(
+        aggregateElements(f), I,
+        [&](long long v) {
+            if (v <= 0) return UNDEFINED;
+            if (u >= upper && lower * v >= l) return FALSE;
+            if (lower < l || u < upper / v) return UNDEFINED;
+            return MUST_BE_TRUE;
+        },
+        [&](uint32_t a, TruthValue forced) { assign(a, forced, I); });
 }
 
 // Must be true: no element above U may be true, and a single candidate within the guards
@@ -325,14 +341,18 @@ void MODEL_GENERATOR::PropagateMustBeTrueMax(uint32_t f, GUARD_VALUES guards, GI
     long long l = lowest(guards), u = highest(guards);
     auto elements = aggregateElements(f);
     unsigned candidates = b.trueExtreme >= l && b.trueExtreme <= u;
-    for (const AGGREGATE_ELEMENT &e : elements) candidates += e.value >= l && e.value <= u && I[e.atom] != FALSE;
-    scanUndefined(elements, I, [&](long long v) {
-        if (v > u) return FALSE;
-        return v >= l && candidates == 1 ? MUST_BE_TRUE : UNDEFINED;
-    }, [&](uint32_t a, TruthValue forced) {
-        assign(a, forced, I);
-        if (forced == MUST_BE_TRUE) candidates = 0;  // the scan ends after it
-    });
+    for (const AGGREGATE_ELEMENT &e : elements)
+        candidates += e.value >= l && e.value <= u && I[e.atom] != FALSE;
+    scanUndefined(
+        elements, I,
+        [&](long long v) {
+            if (v > u) return FALSE;
+            return v >= l && candidates == 1 ? MUST_BE_TRUE : UNDEFINED;
+        },
+        [&](uint32_t a, TruthValue forced) {
+            assign(a, forced, I);
+            if (forced == MUST_BE_TRUE) candidates = 0;  // the scan ends after it
+        });
 }
 
 // False: with a value already at least L, the greatest element must pass U; otherwise,
@@ -353,7 +373,8 @@ void MODEL_GENERATOR::PropagateFalseMax(uint32_t f, GUARD_VALUES guards, GINTERP
         }
         if (above != NONE) assign(above, MUST_BE_TRUE, I);
     } else if (u >= b.upperBound) {
-        scanUndefined(elements, I, [&](long long v) { return v >= l ? FALSE : UNDEFINED; },
-                      [&](uint32_t a, TruthValue forced) { assign(a, forced, I); });
+        scanUndefined(
+            elements, I, [&](long long v) { return v >= l ? FALSE : UNDEFINED; },
+            [&](uint32_t a, TruthValue forced) { assign(a, forced, I); });
     }
 }

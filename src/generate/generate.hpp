@@ -11,11 +11,11 @@
 #include <span>
 #include <vector>
 
+#include "check/check.hpp"
+#include "driver/timer.hpp"
 #include "generate/ginterpret.hpp"
 #include "generate/groundprogram.hpp"
 #include "generate/trail.hpp"
-#include "check/check.hpp"
-#include "driver/timer.hpp"
 #include "grounding/interpret.hpp"
 #include "program/aggregate.hpp"
 #include "program/rule.hpp"
@@ -103,7 +103,8 @@ class GreaterEqualHeuristic {
     static CRITERION decode(unsigned index);
     // The criterion itself; an unknown one ends the run.
     static const CRITERION &known(const CRITERION &criterion);
-    static int64_t compareByCriterion(unsigned base, const HeuristicCounters &c1, const HeuristicCounters &c2);
+    static int64_t compareByCriterion(unsigned base, const HeuristicCounters &c1,
+                                      const HeuristicCounters &c2);
     static int64_t compareCounters(const CRITERION &criterion, const HeuristicCounters &c1,
                                    const HeuristicCounters &c2);
     int64_t compareItems(const CRITERION &criterion, unsigned method, const HeuristicItem &item1,

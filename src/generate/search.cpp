@@ -151,10 +151,11 @@ bool MODEL_GENERATOR::stillUnstable(GINTERPRET &I) {
 // on less decided interpretations, look only at those.
 bool MODEL_GENERATOR::quickCheck(const GINTERPRET &I) {
     quickCheckTimer.start();
-    bool unstable = std::ranges::any_of(unfoundedAtoms_, [&](uint32_t a) { return isTrueOrMustBeTrue(I[a]); }) &&
-                    (unfoundedSetRules_.empty()
-                         ? checker_->IsUnfoundedSet(unfoundedSet_, I, unfoundedSetRules_)
-                         : checker_->IsUnfoundedSet(unfoundedSet_, I, std::span<const uint32_t>(unfoundedSetRules_)));
+    bool unstable =
+        std::ranges::any_of(unfoundedAtoms_, [&](uint32_t a) { return isTrueOrMustBeTrue(I[a]); }) &&
+        (unfoundedSetRules_.empty()
+             ? checker_->IsUnfoundedSet(unfoundedSet_, I, unfoundedSetRules_)
+             : checker_->IsUnfoundedSet(unfoundedSet_, I, std::span<const uint32_t>(unfoundedSetRules_)));
     quickCheckTimer.stop();
     return unstable;
 }
@@ -245,7 +246,8 @@ bool MODEL_GENERATOR::totalise(GINTERPRET &I) {
 
 bool MODEL_GENERATOR::checkModel(GINTERPRET &I, GATOMSET *unfoundedSet, bool *unfoundedSetValid) {
     if (!checker_) checker_ = std::make_unique<StabilityCheck>(program_, rules, occurrences_, *depgraph_);
-    bool stable = checker_->IsStable(I, flags & FLAG_HEAD_CYCLE_FREE, assumedTrue, unfoundedSet, unfoundedSetValid);
+    bool stable =
+        checker_->IsStable(I, flags & FLAG_HEAD_CYCLE_FREE, assumedTrue, unfoundedSet, unfoundedSetValid);
     if (*unfoundedSetValid) {
         unfoundedAtoms_.clear();
         for (uint32_t a = 0; a < GINTERPRET::SIZE; ++a)
@@ -347,7 +349,8 @@ void MODEL_GENERATOR::printStatistics(std::ostream &out) const {
 }
 
 void MODEL_GENERATOR::printTimers(std::ostream &out) const {
-    out << "Model Generator time      : " << totalTimer - totalCheckTimer - partialCheckTimer - callbackTimer << '\n'
+    out << "Model Generator time      : " << totalTimer - totalCheckTimer - partialCheckTimer - callbackTimer
+        << '\n'
         << "Model Checker time        : " << totalCheckTimer + partialCheckTimer << '\n';
     if (OptionStatsLevel > 1)
         out << " DS Initialisation        : " << initialisationTimer << '\n'

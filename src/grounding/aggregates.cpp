@@ -100,7 +100,7 @@ void GROUNDING::requireIntegerGuards(const LITERAL &literal) const {
     const AGGREGATEATOM &aggregate = literal.getAtom().getAggregate();
     const char *which = !substituted(aggregate.lowerGuard, substitution).isInt()   ? "Lower"
                         : !substituted(aggregate.upperGuard, substitution).isInt() ? "Upper"
-                                                                                  : nullptr;
+                                                                                   : nullptr;
     if (!which) return;
     std::cout.flush();
     std::cerr << which << " guard must be an integer in " << (literal.isNegative() ? "not " : "")
@@ -125,8 +125,9 @@ bool GROUNDING::checkViolatedAggregate(const LITERAL &literal, AGGREGATE_MATCH &
     if (match.assignment) {
         if (!noUndefined[setAtomOf(aggregate).getIndex()]) {
             std::cout.flush();
-            std::cerr << "Aggregate function cannot be applied on disjunctive or unstratified predicates, if it "
-                         "is used in an assignment with an unbounded variable.\n";
+            std::cerr
+                << "Aggregate function cannot be applied on disjunctive or unstratified predicates, if it "
+                   "is used in an assignment with an unbounded variable.\n";
             status = FAILED;
             return false;
         }

@@ -115,10 +115,10 @@ class GROUNDING {
     STATUS status = RUNNING;
 
     // Scratch space of the body search, kept so that matching allocates nothing.
-    std::vector<cell> stack_;           // one cell per matched positive literal
-    std::vector<TERM> buffer_;          // instantiated arguments of one atom
-    std::vector<TERM> otherBuffer_;     // the same, for comparing two atoms
-    std::vector<GLITERAL> groundBody_;  // open literals of the instance, in body order
+    std::vector<cell> stack_;                  // one cell per matched positive literal
+    std::vector<TERM> buffer_;                 // instantiated arguments of one atom
+    std::vector<TERM> otherBuffer_;            // the same, for comparing two atoms
+    std::vector<GLITERAL> groundBody_;         // open literals of the instance, in body order
     std::vector<AGGREGATE_MATCH> aggregates_;  // by body index; empty entries for other literals
     std::vector<TERM> elementTerms_;           // the instantiated terms of one set element
 };

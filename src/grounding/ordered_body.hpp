@@ -68,10 +68,10 @@ class OrderedBody {
 
     const CONJUNCTION &body_;
     PREDICATE_COUNTS counts_;
-    std::vector<unsigned> order_;  // body indices in matching order
-    std::vector<Range> range_;     // by body index
+    std::vector<unsigned> order_;   // body indices in matching order
+    std::vector<Range> range_;      // by body index
     std::vector<uint64_t> inputs_;  // by body index: the variables a positive aggregate reads
-    int deltaLiteral_ = NONE;      // body index of the literal that reads the delta only
+    int deltaLiteral_ = NONE;       // body index of the literal that reads the delta only
     int lastRecursive_ = NONE;
     bool noGround_ = false;
     bool finished_ = false;

@@ -53,7 +53,7 @@ AGGREGATEFUNCTION::AGGREGATEFUNCTION(const AGGREGATEFUNCTION &other)
       conjunction(other.conjunction),
       setIndex(other.setIndex),
       groundSet(other.groundSet && other.setIndex == NO_SET ? std::make_shared<GROUND_SET>(*other.groundSet)
-                                                             : other.groundSet),
+                                                            : other.groundSet),
       kind(other.kind) {}
 
 std::unique_ptr<AGGREGATEFUNCTION> AGGREGATEFUNCTION::newAggregateFunction() const {
@@ -156,8 +156,10 @@ void TIMESFUNCTION::updateBounds(AGGREGATE_BOUNDS &b, int v) const {
 void TIMESFUNCTION::updateBounds(AGGREGATE_BOUNDS &b, int v, bool isTrue) const {
     if (b.lowerBound == 0 && b.upperBound == 0 && b.trueProduct == 0) return;
     if (isTrue) {
-        if (b.lowerBound != 0) b.lowerBound = saturatedProduct(b.lowerBound, v);
-        else b.trueProduct = saturatedProduct(b.trueProduct, v);
+        if (b.lowerBound != 0)
+            b.lowerBound = saturatedProduct(b.lowerBound, v);
+        else
+            b.trueProduct = saturatedProduct(b.trueProduct, v);
         if (b.trueProduct == 0) b.upperBound = 0;
     } else if (v != 0) {
         b.upperBound /= v;
@@ -188,7 +190,8 @@ size_t hashTerms(size_t h, const std::vector<TERM> &terms) {
 
 size_t hashSet(const GROUND_SET &set) {
     size_t h = 0xCBF29CE484222325ull;
-    for (const GROUND_SET_ELEMENT &element : set) h = mix(hashTerms(h, element.terms), element.atom.getIndex());
+    for (const GROUND_SET_ELEMENT &element : set)
+        h = mix(hashTerms(h, element.terms), element.atom.getIndex());
     return h;
 }
 
@@ -279,8 +282,8 @@ unsigned AGGREGATEATOM::shareFunction(std::unique_ptr<AGGREGATEFUNCTION> functio
         h2iAggregateFunctionTable, hashFunction(*function),
         [&](unsigned i) {
             const AGGREGATEFUNCTION &known = *i2hAggregateFunctionTable[i];
-            return sameFunctions(known, *function) &&
-                   static_cast<const AGGREGATE_BOUNDS &>(known) == static_cast<const AGGREGATE_BOUNDS &>(*function);
+            return sameFunctions(known, *function) && static_cast<const AGGREGATE_BOUNDS &>(known) ==
+                                                          static_cast<const AGGREGATE_BOUNDS &>(*function);
         },
         [&] {
             i2hAggregateFunctionTable.push_back(std::move(function));

@@ -119,8 +119,10 @@ class COUNTFUNCTION : public AGGREGATEFUNCTION_OF<COUNTFUNCTION> {
     void initBounds(AGGREGATE_BOUNDS &b) const override { b.lowerBound = b.upperBound = 0; }
     void updateBounds(AGGREGATE_BOUNDS &b, int) const override { ++b.upperBound; }
     void updateBounds(AGGREGATE_BOUNDS &b, int, bool isTrue) const override {
-        if (isTrue) ++b.lowerBound;
-        else --b.upperBound;
+        if (isTrue)
+            ++b.lowerBound;
+        else
+            --b.upperBound;
     }
 };
 
@@ -130,8 +132,10 @@ class SUMFUNCTION : public AGGREGATEFUNCTION_OF<SUMFUNCTION> {
     void initBounds(AGGREGATE_BOUNDS &b) const override { b.lowerBound = b.upperBound = 0; }
     void updateBounds(AGGREGATE_BOUNDS &b, int v) const override { b.upperBound += v; }
     void updateBounds(AGGREGATE_BOUNDS &b, int v, bool isTrue) const override {
-        if (isTrue) b.lowerBound += v;
-        else b.upperBound -= v;
+        if (isTrue)
+            b.lowerBound += v;
+        else
+            b.upperBound -= v;
     }
 };
 
@@ -206,7 +210,9 @@ class AGGREGATEATOM {
     const AGGREGATEFUNCTION &getFunction() const {
         return function ? *function : *i2hAggregateFunctionTable[functionIndex];
     }
-    AGGREGATEFUNCTION &getFunction() { return function ? *function : *i2hAggregateFunctionTable[functionIndex]; }
+    AGGREGATEFUNCTION &getFunction() {
+        return function ? *function : *i2hAggregateFunctionTable[functionIndex];
+    }
     // Recomputes assignment from the guards: the same variable, equally inclusive.
     void updateAssignment();
     // The guards' values; both guards must be integers, as in a ground aggregate atom.

@@ -29,7 +29,8 @@ const unsigned builtin_arity[BUILTIN_COUNT] = {2, 2, 2, 2, 2, 2, 1, 2, 3, 3};
 
 void registerBuiltinPredicates() {
     for (unsigned code = 0; code < BUILTIN_COUNT; ++code) {
-        auto [index, ok] = ATOM::Predicates.add(builtin_name[code], builtin_arity[code], PREDICATE_NAMES::TYPE_BUILTIN);
+        auto [index, ok] =
+            ATOM::Predicates.add(builtin_name[code], builtin_arity[code], PREDICATE_NAMES::TYPE_BUILTIN);
         if (!ok || index != code) InternalError("built-in predicates must be registered first");
     }
 }
@@ -39,11 +40,13 @@ void registerBuiltinPredicates() {
 PREDICATE_NAMES ATOM::Predicates;
 
 ATOM::ATOM(std::string_view name, const std::vector<TERM> *params, PREDICATE_NAMES::TYPE type, bool magic)
-    : word_(reinterpret_cast<uintptr_t>(copyBlock(params ? std::span<const TERM>(*params) : std::span<const TERM>()))) {
+    : word_(reinterpret_cast<uintptr_t>(
+          copyBlock(params ? std::span<const TERM>(*params) : std::span<const TERM>()))) {
     unsigned arity = getArity();
     auto [index, ok] = Predicates.add(name, arity, type, magic);
     predicate_ = index;
-    if (ok || type == PREDICATE_NAMES::TYPE_XTERM_BUILTIN || type == PREDICATE_NAMES::TYPE_QUERY_LOOKUP) return;
+    if (ok || type == PREDICATE_NAMES::TYPE_XTERM_BUILTIN || type == PREDICATE_NAMES::TYPE_QUERY_LOOKUP)
+        return;
     if (Predicates.getArity(index) == arity) InternalError("ATOM constructor");
     std::cout.flush();
     std::cerr << name << ", first used with arity " << Predicates.getArity(index) << ", now seen with arity "

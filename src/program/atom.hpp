@@ -105,7 +105,9 @@ class ATOM {
     std::span<const TERM> getParams() const {
         return block() ? std::span<const TERM>(block() + 1, getArity()) : std::span<const TERM>();
     }
-    std::span<TERM> getParams() { return block() ? std::span<TERM>(block() + 1, getArity()) : std::span<TERM>(); }
+    std::span<TERM> getParams() {
+        return block() ? std::span<TERM>(block() + 1, getArity()) : std::span<TERM>();
+    }
     const TERM &getParam(unsigned i) const { return block()[i + 1]; }
     void setParams(const std::vector<TERM> *params);
     bool isPropositional() const { return !isAggregate() && getArity() == 0; }
@@ -132,8 +134,10 @@ class ATOM {
         return isAggregate() ? copyAggregate() : reinterpret_cast<uintptr_t>(copyBlock(getParams()));
     }
     void release() {
-        if (isAggregate()) destroyAggregate();
-        else delete[] block();
+        if (isAggregate())
+            destroyAggregate();
+        else
+            delete[] block();
     }
     uintptr_t copyAggregate() const;
     void destroyAggregate();

@@ -17,7 +17,9 @@ class TLITERAL {
     const A &getAtom() const { return atom_; }
     A &getAtom() { return atom_; }
     bool isNegative() const { return negative_; }
-    bool operator==(const TLITERAL &other) const { return negative_ == other.negative_ && atom_ == other.atom_; }
+    bool operator==(const TLITERAL &other) const {
+        return negative_ == other.negative_ && atom_ == other.atom_;
+    }
 
   private:
     A atom_;
@@ -182,8 +184,10 @@ class TWEAKCONSTRAINT : public TCONJUNCTION<L> {
 template <class L>
 std::ostream &operator<<(std::ostream &out, const TWEAKCONSTRAINT<L> &wc) {
     out << ":~ " << static_cast<const TCONJUNCTION<L> &>(wc) << ". [";
-    if (wc.getWeight().isInt()) out << wc.getWeight().getInt() / 1000;
-    else out << wc.getWeight();
+    if (wc.getWeight().isInt())
+        out << wc.getWeight().getInt() / 1000;
+    else
+        out << wc.getWeight();
     return out << ':' << wc.getLevel() << ']';
 }
 

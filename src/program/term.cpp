@@ -58,10 +58,14 @@ CONSTANTSTABLE TERM::Constants;
 
 std::ostream &operator<<(std::ostream &out, const TERM &term) {
     switch (term.getType()) {
-        case TERM::CONSTANT: return out << term.getName();
-        case TERM::INTEGER: return out << term.getInt();
-        case TERM::NULLCONST: return out;
-        default: return out << '_' << term.getIndex();
+        case TERM::CONSTANT:
+            return out << term.getName();
+        case TERM::INTEGER:
+            return out << term.getInt();
+        case TERM::NULLCONST:
+            return out;
+        default:
+            return out << '_' << term.getIndex();
     }
 }
 

@@ -19,22 +19,22 @@
 //
 // argv[0] is always "kesp". In expected texts, @BANNER@ stands for the banner line
 // and @FIXTURES@ (also in args) for tests/e2e/fixtures.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <csignal>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <regex>
-#include <spawn.h>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 extern char **environ;
@@ -71,8 +71,10 @@ std::vector<std::string> splitArgs(const std::string &line) {
     bool inArg = false, quoted = false;
     for (char c : line) {
         if (quoted) {
-            if (c == '\'') quoted = false;
-            else cur += c;
+            if (c == '\'')
+                quoted = false;
+            else
+                cur += c;
         } else if (c == '\'') {
             quoted = inArg = true;
         } else if (c == ' ' || c == '\t') {
@@ -259,9 +261,8 @@ class E2ETest : public testing::Test {
   public:
     explicit E2ETest(Case c) : c_(std::move(c)) {}
     void TestBody() override {
-        fs::path dir = fs::temp_directory_path() /
-                       ("kesp-e2e-" + std::to_string(getpid()) + "-" + c_.file + "-" +
-                        std::to_string(std::hash<std::string>{}(c_.name)));
+        fs::path dir = fs::temp_directory_path() / ("kesp-e2e-" + std::to_string(getpid()) + "-" + c_.file +
+                                                    "-" + std::to_string(std::hash<std::string>{}(c_.name)));
         fs::remove_all(dir);
         fs::create_directories(dir);
         for (auto &[name, text] : c_.files) std::ofstream(dir / name, std::ios::binary) << text;

@@ -1,6 +1,13 @@
 #include "forked_run.hpp"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sanitizer/common_interface_defs.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -8,14 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <iostream>
-#include <poll.h>
-#include <sys/mman.h>
-#include <sys/prctl.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 // The inline 8-bit coverage counters of every instrumented source lie in this section;
 // the linker marks its bounds.
@@ -73,7 +73,8 @@ void initialise() {
     setup.errorsFd = memfd_create("kesp-fuzz-errors", 0);
     setup.reportFd = dup(2);
     setup.nullFd = open("/dev/null", O_RDWR);
-    if (setup.inputFd < 0 || setup.errorsFd < 0 || setup.reportFd < 0 || setup.nullFd < 0) fail("kesp-fuzz set-up");
+    if (setup.inputFd < 0 || setup.errorsFd < 0 || setup.reportFd < 0 || setup.nullFd < 0)
+        fail("kesp-fuzz set-up");
     setup.verbose = environmentNumber("KESP_FUZZ_VERBOSE", 0) != 0;
     setup.hangSeconds = static_cast<unsigned>(environmentNumber("KESP_FUZZ_HANG_SECONDS", setup.hangSeconds));
     setup.rssLimitMb = environmentNumber("KESP_FUZZ_RSS_MB", setup.rssLimitMb);
@@ -191,7 +192,8 @@ const char *fault(Stop stop, int status, char *buffer, size_t size) {
     if (stop == Stop::Hang) {
         std::snprintf(buffer, size, "no result after %u s (the child's stack is above)", setup.hangSeconds);
     } else if (stop == Stop::Memory) {
-        std::snprintf(buffer, size, "more than %lu MB resident (the child's stack is above)", setup.rssLimitMb);
+        std::snprintf(buffer, size, "more than %lu MB resident (the child's stack is above)",
+                      setup.rssLimitMb);
     } else if (setup.shared->sanitizerReport) {
         std::snprintf(buffer, size, "sanitizer report (above)");
     } else if (WIFSIGNALED(status)) {

@@ -112,7 +112,8 @@ extern "C" [[noreturn]] void __wrap_exit(int status) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     resetReadState();
     static char empty;
-    FILE *input = fmemopen(size ? const_cast<uint8_t *>(data) : reinterpret_cast<uint8_t *>(&empty), size, "r");
+    FILE *input =
+        fmemopen(size ? const_cast<uint8_t *>(data) : reinterpret_cast<uint8_t *>(&empty), size, "r");
     if (!input) std::abort();
     runRead(input);
     std::fclose(input);

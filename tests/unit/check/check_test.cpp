@@ -1,8 +1,9 @@
 // The stability check on hand-made interpretations: the fixpoint alone for head-cycle-free
 // programs, the SAT route for head cycles, and the quick test that the search reuses.
+#include "check/check.hpp"
+
 #include <gtest/gtest.h>
 
-#include "check/check.hpp"
 #include "driver/dl.hpp"
 #include "generate/ground_fixture.hpp"
 
@@ -26,7 +27,8 @@ class StabilityCheckTest : public testing::Test {
         GINTERPRET::SIZE = GATOMSET::SIZE = GATOM::count();
         program = std::make_unique<GROUND_PROGRAM>(p.rules, p.constraints, p.weakConstraints);
         occurrences.build(*program, GINTERPRET::SIZE, [](uint32_t, uint32_t) { return false; });
-        graph = std::make_unique<DEPGRAPH<GATOM>>(std::span<const GRULE>(p.rules), std::span<const GCONSTRAINT>(), 0);
+        graph = std::make_unique<DEPGRAPH<GATOM>>(std::span<const GRULE>(p.rules),
+                                                  std::span<const GCONSTRAINT>(), 0);
         check = std::make_unique<StabilityCheck>(*program, p.rules, occurrences, *graph);
         I = std::make_unique<GINTERPRET>(0, FALSE);
         for (uint32_t a : t) I->assign(a, TRUE_FROM_UNDEFINED);

@@ -1,7 +1,8 @@
+#include "database/odbc.hpp"
+
 #include <gtest/gtest.h>
 
 #include "../parser/parse_fixture.hpp"
-#include "database/odbc.hpp"
 
 namespace {
 
@@ -31,10 +32,11 @@ TEST_F(OdbcDirectivesTest, ImportsAreGroupedBySourceWithTheLastReadFirst) {
 }
 
 TEST_F(OdbcDirectivesTest, ExportsKeepTheirOrderAndRejectedDirectivesAreNotFiled) {
-    parse("#export(db, \"u\", \"p\", od_s, table_s).\n"
-          "#export(db, \"u\", \"p\", od_t, table_t, \"x > 1\").\n"
-          "#export(db, u, \"p\", od_t, table_t).\n"
-          "#import(db, \"u\", \"p\", s, od_u).\n");
+    parse(
+        "#export(db, \"u\", \"p\", od_s, table_s).\n"
+        "#export(db, \"u\", \"p\", od_t, table_t, \"x > 1\").\n"
+        "#export(db, u, \"p\", od_t, table_t).\n"
+        "#import(db, \"u\", \"p\", s, od_u).\n");
     ASSERT_EQ(ODBC_Exports.size(), 2u);
     EXPECT_EQ(ODBC_Exports[0].table, "table_s");
     EXPECT_EQ(ODBC_Exports[0].deleteCondition, "");

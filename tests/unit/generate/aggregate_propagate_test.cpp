@@ -26,8 +26,9 @@ class AggregatePropagation : public GroundTest {
         GINTERPRET::SIZE = GATOMSET::SIZE = GATOM::count();
         generator = std::make_unique<MODEL_GENERATOR>(
             GroundIDB, GroundConstraints, GroundWConstraints, nullptr, &EDB, &I, models, nullptr,
-            MODEL_GENERATOR::FLAG_CHECK_STABILITY, nullptr, nullptr, true, nullptr, false, false, false, false, 0,
-            AGGREGATEATOM::aggregateFunctionsCount, std::vector<unsigned>{}, std::vector<unsigned>{});
+            MODEL_GENERATOR::FLAG_CHECK_STABILITY, nullptr, nullptr, true, nullptr, false, false, false,
+            false, 0, AGGREGATEATOM::aggregateFunctionsCount, std::vector<unsigned>{},
+            std::vector<unsigned>{});
         model = std::make_unique<GINTERPRET>();
         generator->init(*model);
         bool consistent = generator->ComputeWellFounded(*model);
@@ -54,12 +55,12 @@ class AggregatePropagation : public GroundTest {
     std::unique_ptr<GINTERPRET> model;
 };
 
-
 // The constraint makes the aggregate MUST_BE_TRUE; one true element reaches the upper
 // guard, so the other must be false.
 TEST_F(AggregatePropagation, MustBeTrueCountAtItsUpperGuardFalsifiesTheRest) {
-    ASSERT_TRUE(start("mc_r(a). mc_r(b). mc_p(X) v mc_q(X) :- mc_r(X).\n"
-                      ":- not 1 <= #count{X : mc_p(X)} <= 1.\n"));
+    ASSERT_TRUE(
+        start("mc_r(a). mc_r(b). mc_p(X) v mc_q(X) :- mc_r(X).\n"
+              ":- not 1 <= #count{X : mc_p(X)} <= 1.\n"));
     ASSERT_TRUE(assume("mc_p(a)", TRUE_FROM_UNDEFINED));
     EXPECT_EQ(value("mc_p(b)"), FALSE);
     EXPECT_EQ(value("1 <= #count{<a,mc_p(a)>,<b,mc_p(b)>} <= 1"), TRUE_FROM_MUST_BE_TRUE);
@@ -77,8 +78,9 @@ TEST_F(AggregatePropagation, MustBeTrueCountAtItsUpperGuardFalsifiesTheRest) {
 
 // The aggregate is false: with one element true the count must pass the upper guard.
 TEST_F(AggregatePropagation, FalseCountWithOneTrueNeedsTheOther) {
-    ASSERT_TRUE(start("fc_r(a). fc_r(b). fc_p(X) v fc_q(X) :- fc_r(X).\n"
-                      "fc_x :- 1 <= #count{X : fc_p(X)} <= 1.\n:- fc_x.\n"));
+    ASSERT_TRUE(
+        start("fc_r(a). fc_r(b). fc_p(X) v fc_q(X) :- fc_r(X).\n"
+              "fc_x :- 1 <= #count{X : fc_p(X)} <= 1.\n:- fc_x.\n"));
     EXPECT_EQ(value("1 <= #count{<a,fc_p(a)>,<b,fc_p(b)>} <= 1"), FALSE);
     ASSERT_TRUE(assume("fc_p(a)", TRUE_FROM_UNDEFINED));
     EXPECT_TRUE(isTrueOrMustBeTrue(value("fc_p(b)")));
@@ -86,8 +88,9 @@ TEST_F(AggregatePropagation, FalseCountWithOneTrueNeedsTheOther) {
 
 // A true #sum forbids the large elements that would pass its upper guard.
 TEST_F(AggregatePropagation, MustBeTrueSumFalsifiesElementsAboveTheGuard) {
-    ASSERT_TRUE(start("ms_r(1). ms_r(3). ms_r(4). ms_p(X) v ms_q(X) :- ms_r(X).\n"
-                      ":- not #sum{X : ms_p(X)} <= 4.\n"));
+    ASSERT_TRUE(
+        start("ms_r(1). ms_r(3). ms_r(4). ms_p(X) v ms_q(X) :- ms_r(X).\n"
+              ":- not #sum{X : ms_p(X)} <= 4.\n"));
     ASSERT_TRUE(assume("ms_p(1)", TRUE_FROM_UNDEFINED));
     EXPECT_EQ(value("ms_p(4)"), FALSE);
     EXPECT_EQ(value("ms_p(3)"), UNDEFINED);
@@ -96,8 +99,9 @@ TEST_F(AggregatePropagation, MustBeTrueSumFalsifiesElementsAboveTheGuard) {
 // #max must be true within [3,3]: the greater element is forbidden and the only
 // candidate required.
 TEST_F(AggregatePropagation, MustBeTrueMaxRequiresItsOnlyCandidate) {
-    ASSERT_TRUE(start("mm_r(1). mm_r(3). mm_r(4). mm_p(X) v mm_q(X) :- mm_r(X).\n"
-                      ":- not #max{X : mm_p(X)} = 3.\n"));
+    ASSERT_TRUE(
+        start("mm_r(1). mm_r(3). mm_r(4). mm_p(X) v mm_q(X) :- mm_r(X).\n"
+              ":- not #max{X : mm_p(X)} = 3.\n"));
     EXPECT_EQ(value("mm_p(4)"), FALSE);
     EXPECT_EQ(value("mm_p(3)"), TRUE_FROM_MUST_BE_TRUE);
     EXPECT_EQ(value("mm_p(1)"), UNDEFINED);
@@ -105,8 +109,9 @@ TEST_F(AggregatePropagation, MustBeTrueMaxRequiresItsOnlyCandidate) {
 
 // #min atoms are decided from their bounds only.
 TEST_F(AggregatePropagation, MinForcesNoSetAtom) {
-    ASSERT_TRUE(start("mn_r(1). mn_r(2). mn_p(X) v mn_q(X) :- mn_r(X).\n"
-                      ":- not #min{X : mn_p(X)} <= 1.\n"));
+    ASSERT_TRUE(
+        start("mn_r(1). mn_r(2). mn_p(X) v mn_q(X) :- mn_r(X).\n"
+              ":- not #min{X : mn_p(X)} <= 1.\n"));
     EXPECT_EQ(value("mn_p(1)"), UNDEFINED);
     ASSERT_TRUE(assume("mn_p(2)", TRUE_FROM_UNDEFINED));
     EXPECT_EQ(value("mn_p(1)"), UNDEFINED);

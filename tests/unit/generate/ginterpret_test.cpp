@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "test_text.hpp"
-
 #include <sstream>
+
+#include "test_text.hpp"
 
 namespace {
 

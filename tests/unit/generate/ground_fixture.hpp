@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "test_text.hpp"
-
 #include <map>
 #include <memory>
 #include <sstream>
@@ -14,6 +12,7 @@
 #include <vector>
 
 #include "generate/generate.hpp"
+#include "test_text.hpp"
 
 // A propositional ground program, one statement at a time: "a v b :- c, not d.",
 // ":- a, not b." or ":~ a. [2:1]". Every atom name gets the program's prefix, so that tests

@@ -6,8 +6,8 @@
 #include <sstream>
 #include <string>
 
-#include "ground_fixture.hpp"
 #include "driver/dl.hpp"
+#include "ground_fixture.hpp"
 #include "program/containers.hpp"
 
 namespace {

@@ -25,8 +25,10 @@ AGGREGATE_BOUNDS run(AGGREGATEFUNCTION::KIND kind, const std::vector<EVENT> &eve
     auto function = AGGREGATEFUNCTION::create(kind, {}, {});
     AGGREGATE_BOUNDS b = *function;
     for (const EVENT &e : events) {
-        if (e.what == EVENT::POSSIBLE) function->updateBounds(b, e.v);
-        else function->updateBounds(b, e.v, e.what == EVENT::TRUE);
+        if (e.what == EVENT::POSSIBLE)
+            function->updateBounds(b, e.v);
+        else
+            function->updateBounds(b, e.v, e.what == EVENT::TRUE);
     }
     function->finishBounds(b);
     return b;
@@ -37,19 +39,42 @@ AGGREGATE_BOUNDS run(AGGREGATEFUNCTION::KIND kind, const std::vector<EVENT> &eve
 TEST(AggregateBounds, FollowTheElements) {
     using E = EVENT;
     const BOUNDS_CASE cases[] = {
-        {"count of 2 possible, 1 true", AGGREGATEFUNCTION::COUNT, {{E::POSSIBLE, 0}, {E::POSSIBLE, 0}, {E::TRUE, 0}}, 1, 2},
-        {"count after a false one", AGGREGATEFUNCTION::COUNT, {{E::POSSIBLE, 0}, {E::POSSIBLE, 0}, {E::FALSE, 0}}, 0, 1},
-        {"sum of 3 and 4, 4 true", AGGREGATEFUNCTION::SUM, {{E::POSSIBLE, 3}, {E::POSSIBLE, 4}, {E::TRUE, 4}}, 4, 7},
+        {"count of 2 possible, 1 true",
+         AGGREGATEFUNCTION::COUNT,
+         {{E::POSSIBLE, 0}, {E::POSSIBLE, 0}, {E::TRUE, 0}},
+         1,
+         2},
+        {"count after a false one",
+         AGGREGATEFUNCTION::COUNT,
+         {{E::POSSIBLE, 0}, {E::POSSIBLE, 0}, {E::FALSE, 0}},
+         0,
+         1},
+        {"sum of 3 and 4, 4 true",
+         AGGREGATEFUNCTION::SUM,
+         {{E::POSSIBLE, 3}, {E::POSSIBLE, 4}, {E::TRUE, 4}},
+         4,
+         7},
         {"max of 2 and 5 possible", AGGREGATEFUNCTION::MAX, {{E::POSSIBLE, 2}, {E::POSSIBLE, 5}}, INT_MIN, 5},
         {"max with 2 true", AGGREGATEFUNCTION::MAX, {{E::POSSIBLE, 2}, {E::POSSIBLE, 5}, {E::TRUE, 2}}, 2, 5},
         {"min without elements has no value", AGGREGATEFUNCTION::MIN, {}, INT_MIN, INT_MIN},
-        {"min of possible elements may be empty", AGGREGATEFUNCTION::MIN, {{E::POSSIBLE, 3}}, INT_MIN, INT_MAX},
+        {"min of possible elements may be empty",
+         AGGREGATEFUNCTION::MIN,
+         {{E::POSSIBLE, 3}},
+         INT_MIN,
+         INT_MAX},
         {"min of a certain element is exact", AGGREGATEFUNCTION::MIN, {{E::TRUE, 3}, {E::POSSIBLE, 3}}, 3, 3},
-        {"min with one true, a smaller possible", AGGREGATEFUNCTION::MIN,
-         {{E::TRUE, 4}, {E::POSSIBLE, 4}, {E::POSSIBLE, 2}}, 2, 4},
+        {"min with one true, a smaller possible",
+         AGGREGATEFUNCTION::MIN,
+         {{E::TRUE, 4}, {E::POSSIBLE, 4}, {E::POSSIBLE, 2}},
+         2,
+         4},
         {"times of no element is 1", AGGREGATEFUNCTION::TIMES, {}, 1, 1},
         {"times of 2 and 3 possible", AGGREGATEFUNCTION::TIMES, {{E::POSSIBLE, 2}, {E::POSSIBLE, 3}}, 1, 6},
-        {"times with a true 0", AGGREGATEFUNCTION::TIMES, {{E::TRUE, 0}, {E::POSSIBLE, 0}, {E::POSSIBLE, 3}}, 0, 0},
+        {"times with a true 0",
+         AGGREGATEFUNCTION::TIMES,
+         {{E::TRUE, 0}, {E::POSSIBLE, 0}, {E::POSSIBLE, 3}},
+         0,
+         0},
     };
     for (const BOUNDS_CASE &c : cases) {
         AGGREGATE_BOUNDS b = run(c.kind, c.events);

@@ -1,12 +1,12 @@
-#include <gtest/gtest.h>
+#include "program/atom.hpp"
 
-#include "test_text.hpp"
+#include <gtest/gtest.h>
 
 #include <sstream>
 
 #include "driver/dl.hpp"
-#include "program/atom.hpp"
 #include "program/rule.hpp"
+#include "test_text.hpp"
 
 namespace {
 
@@ -53,7 +53,8 @@ TEST(Atom, PrintForms) {
 
 TEST(Atom, CopiesAreDeepAndCompareByPredicateThenArguments) {
     std::vector<TERM> a = args({"a"}), b = args({"b"}), ab = args({"a", "b"});
-    ATOM pa("atom_test_r", &a, PREDICATE_NAMES::TYPE_UNDEF), pb("atom_test_r", &b, PREDICATE_NAMES::TYPE_UNDEF);
+    ATOM pa("atom_test_r", &a, PREDICATE_NAMES::TYPE_UNDEF),
+        pb("atom_test_r", &b, PREDICATE_NAMES::TYPE_UNDEF);
     ATOM s("atom_test_s", &ab, PREDICATE_NAMES::TYPE_UNDEF);
     ATOM copy = pa;
     copy.getParams()[0] = TERM("b");
@@ -109,7 +110,8 @@ TEST(AtomDeathTest, TypeConflictIsAnInternalError) {
 
 TEST(GroundAtoms, InterningGivesOneIndexPerAtom) {
     std::vector<TERM> a = args({"a"}), b = args({"b"});
-    ATOM pa("atom_test_g", &a, PREDICATE_NAMES::TYPE_UNDEF), pb("atom_test_g", &b, PREDICATE_NAMES::TYPE_UNDEF);
+    ATOM pa("atom_test_g", &a, PREDICATE_NAMES::TYPE_UNDEF),
+        pb("atom_test_g", &b, PREDICATE_NAMES::TYPE_UNDEF);
     GATOM ga(pa), gb(pb), ga2(pa);
     EXPECT_EQ(ga, ga2);
     EXPECT_FALSE(ga == gb);
@@ -147,7 +149,8 @@ TEST(GroundAtomsDeathTest, NewAtomAfterFreezeIsAnInternalError) {
 }
 
 TEST(GroundAtoms, SetsAndSatLikePrinting) {
-    ATOM x("atom_test_x", nullptr, PREDICATE_NAMES::TYPE_UNDEF), y("atom_test_y", nullptr, PREDICATE_NAMES::TYPE_UNDEF);
+    ATOM x("atom_test_x", nullptr, PREDICATE_NAMES::TYPE_UNDEF),
+        y("atom_test_y", nullptr, PREDICATE_NAMES::TYPE_UNDEF);
     GATOM gx(x), gy(y);
     GATOMSET::SIZE = GATOM::count();
     GATOMSET set;

@@ -1,10 +1,10 @@
-#include <gtest/gtest.h>
+#include "program/rule.hpp"
 
-#include "test_text.hpp"
+#include <gtest/gtest.h>
 
 #include <sstream>
 
-#include "program/rule.hpp"
+#include "test_text.hpp"
 
 namespace {
 

@@ -2,14 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "test_text.hpp"
-
 #include <cctype>
 #include <map>
 #include <sstream>
 #include <string>
 
 #include "program/aggregate.hpp"
+#include "test_text.hpp"
 
 namespace {
 
