@@ -6,7 +6,7 @@ FUZZ_CXX ?= clang++-16
 JOBS ?= 2
 
 .PHONY: all setup build build-sanitize demo test unit-test sanitize-test soak bench clean
-.PHONY: build-fuzz fuzz-smoke fuzz
+.PHONY: build-fuzz fuzz-smoke fuzz format format-check lint
 
 all: build
 
@@ -46,7 +46,21 @@ fuzz-smoke: build-fuzz
 	tests/fuzz/run.sh $(FUZZ_BUILD) pipeline $(FUZZ_SMOKE_SECONDS) $(FUZZ_BUILD)/fuzz-smoke >$(FUZZ_BUILD)/fuzz-smoke-pipeline.log 2>&1 \
 	  || { tail -n 60 $(FUZZ_BUILD)/fuzz-smoke-pipeline.log; exit 1; }
 
-test: unit-test sanitize-test fuzz-smoke
+test: format-check unit-test sanitize-test fuzz-smoke
+
+# Every C++ source of the tree must read as the project's .clang-format writes it.
+CXX_SOURCES = git ls-files '*.cpp' '*.hpp' '*.h'
+format-check: setup
+	$(CXX_SOURCES) | xargs clang-format --dry-run --Werror
+
+format: setup
+	$(CXX_SOURCES) | xargs clang-format -i
+
+# The checks of .clang-tidy over every source of the core and the driver (on demand; slow).
+lint: setup
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
+	cmake --build $(BUILD) -j$(JOBS) --target kespcore
+	git ls-files 'src/*.cpp' | xargs -P $(JOBS) -n 4 clang-tidy-16 -p $(BUILD) --quiet --extra-arg=-Wno-unknown-warning-option
 
 # The benchmark suite against clingo; bench/README.md holds the latest table.
 bench: build
