@@ -1,0 +1,83 @@
+#include "driver/exits.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+#include "driver/options.hpp"
+#include "driver/output.hpp"
+#include "grounding/interpret.hpp"
+#include "program/containers.hpp"
+
+namespace {
+constexpr const char *modelOutputFile = "MODEL.OUTPUT.TXT";
+}  // namespace
+
+// --- error and exit paths ---
+
+void yyerror(const char *message) {
+    if (ParserStateInternal) {
+        std::cerr << "Internal parser invocation: " << message << ".\n";
+        return;
+    }
+    if (OptionVerbosity) std::cerr << WhoAmI << " (";
+    if (!parser_file.empty()) std::cerr << parser_file << ": ";
+    std::cerr << "line " << parser_line;
+    if (OptionVerbosity) std::cerr << ")";
+    std::cerr << ": " << message << ".\n";
+}
+
+void checkMaxintDefined() {
+    if (MaxInteger != -1) return;
+    yyerror("arithmetics is only supported if #maxint has been set");
+    ++parser_errors;
+}
+
+void ExitImmediately(int code) {
+    std::cout.flush();
+    std::cerr.flush();
+    std::exit(code);
+}
+
+void InternalError(const char *message) {
+    std::cerr << "\nAn internal error occurred (" << message << ").\n"
+              << "Please report this error to the Kesp maintainers <kesp-bugs@kesp.invalid>.\n";
+    ExitImmediately(99);
+}
+
+void printClosingQueryAnswer() {
+    if (Query && IsQueryGround) {
+        print_list(std::cout, *Query, ", ");
+        std::cout << (OptionFrontend == 1 ? " is bravely false." : " is cautiously true.") << '\n';
+    } else if (QueryI) {
+        printQueryI(std::cout, &I, *QueryI);
+    } else {
+        std::cout << "No stable model found.\n";
+    }
+}
+
+namespace {
+
+void waitForReturn() {
+    std::cout << '\n' << std::flush;
+    char line[1024];
+    std::cin.getline(line, sizeof line);
+}
+
+// The database evaluation leaves its result file behind; a run must not leave it to the next.
+void removeModelOutputFile() {
+    FILE *file = std::fopen(modelOutputFile, "r");
+    if (!file) return;
+    std::fclose(file);
+    if (std::remove(modelOutputFile) != 0) std::cerr << "Error deleting file " << modelOutputFile << '\n';
+}
+
+}  // namespace
+
+void SafeExit(int code) {
+    if (code == 0 && (OptionFrontend == 1 || OptionFrontend == 2) && !QueryAnswered)
+        printClosingQueryAnswer();
+    if (OptionWait) waitForReturn();
+    if (DatabaseSupport) removeModelOutputFile();
+    ExitImmediately(code);
+}

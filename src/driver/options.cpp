@@ -1,0 +1,398 @@
+#include "driver/options.hpp"
+
+#include <cerrno>
+#include <charconv>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <string_view>
+
+// --- option variables and shared run state ---
+
+namespace {
+constexpr int largestNumberOption = 999999999;
+}  // namespace
+
+int OptionFrontend = 0;
+int FDiag = 0;
+int FPlan = 0;
+int FPcheck = 0;
+int FPsoundcheck = -1;
+int FPcompletecheck = -1;
+int maxPlanLength = -1;
+int minActions = 0;
+int maxActions = 0;
+int planCacheSize = defaultPlanCacheSize;
+bool DatabaseSupport = false;
+bool SemiNaiveMetod = true;
+int MaxInteger = -1;
+int MaxIntegerSeen = -1;
+bool OptionCostBound = false;
+bool OptionTraceComputationWC = false;
+bool OptionPrintSATlike = false;
+bool OptionSilent = false;
+int OptionVerbosity = 0;
+int OptionStatsLevel = 0;
+bool OptionWait = false;
+bool OptionPrintFacts = true;
+std::set<std::string, PredicateNameLess> PredFilter;
+std::set<std::string, PredicateNameLess> PredPFilter;
+bool OptionDisjunctiveMagicSets = false;
+bool OptionOptimizedDisjunctiveMagicSets = false;
+bool OptionSubsumptionChecking = false;
+bool OptionRewrite = true;
+bool OptionRewriteDeleteRules = true;
+bool OptionGroundingProp = true;
+int OptionGroundingReorder = 2;
+bool OptionGroundingSemiNaive = true;
+bool OptionUseHeuristics = true;
+bool OptionPartialChecksForwards = true;
+int OptionModelCheckMode = 0;
+bool OptionUseOldPTs = true;
+unsigned OptionPTCacheSize = 5;
+bool OptionHeuristicsConsiderComplementaryPT = true;
+unsigned OptionHeuristicsCombineComplementaryPT = 0;
+bool OptionHeuristicsCanChooseComplementaryPT = true;
+bool OptionComputeGUS = true;
+std::vector<unsigned> HeuristicSequence;
+std::vector<unsigned> HeuristicSequenceChecker;
+std::vector<unsigned> HeuristicCombinationSequence;
+const char *const heuristicSequenceDefault = "0,2,4,15,7,8,9,10,11";
+const char *const heuristicSequenceCheckerDefault = "6";
+
+const char *WhoAmI = "kesp";
+std::string parser_file;
+unsigned parser_line = 0;
+unsigned parser_errors = 0;
+bool ParserStateInternal = true;
+bool ObjectsExist = false;
+bool IsQueryGround = true;
+bool IsIDBGround = true;
+bool IsConstraintsGround = true;
+bool IsWConstraintsGround = true;
+bool QueryAnswered = false;
+void (*CallbackAfterParsing)() = nullptr;
+void (*CallbackAfterGrounding)() = nullptr;
+
+// --- option values ---
+
+bool readNumberOption(const char *prefix, const char *argument, int &target, int min, int max) {
+    size_t length = std::strlen(prefix);
+    if (std::strncmp(argument, prefix, length) != 0) return false;
+    const char *rest = argument + length;
+    char *end;
+    errno = 0;
+    long value = std::strtol(rest, &end, 10);
+    bool wholeNumber = end != rest && *end == '\0' && errno != ERANGE &&
+                       (*rest == '+' || *rest == '-' || (*rest >= '0' && *rest <= '9'));
+    if (wholeNumber && value >= min && value <= max) {
+        target = static_cast<int>(value);
+    } else {
+        std::cerr << "Argument to " << prefix << "<n> must be an integer between " << min << " and " << max
+                  << " (inclusive) - ignored.\n";
+    }
+    return true;
+}
+
+void ParseFilteredPredicates(const char *text, std::set<std::string, PredicateNameLess> &set) {
+    for (const char *comma; (comma = std::strchr(text, ',')); text = comma + 1) set.emplace(text, comma);
+    if (*text) set.emplace(text);
+}
+
+namespace {
+
+struct ListWarnings {
+    const char *bad;  // followed by the rest of the text and "'"
+    const char *trailingComma;
+    const char *badDelimiter;  // followed by the character and "'"
+    const char *empty;
+};
+
+/*
+ * Appends the comma-separated unsigned numbers of text to values; with allowUnbounded an
+ * entry "_" stands for UINT_MAX. A fault warns and stops, keeping what was read before it:
+ * "4,x" appends 4 and warns that "x" is bad; "4," appends 4 and warns about the comma.
+ */
+void parseUnsignedList(const char *text, bool allowUnbounded, const ListWarnings &warnings,
+                       std::vector<unsigned> &values) {
+    while (*text) {
+        if (allowUnbounded && *text == '_') {
+            values.push_back(UINT_MAX);
+            ++text;
+        } else {
+            unsigned value;
+            auto [end, error] = std::from_chars(text, text + std::strlen(text), value);
+            if (error != std::errc()) {
+                std::cerr << warnings.bad << text << "'\n";
+                break;
+            }
+            values.push_back(value);
+            text = end;
+        }
+        if (*text == '\0') break;
+        if (*text != ',') {
+            std::cerr << warnings.badDelimiter << *text << "'\n";
+            break;
+        }
+        if (*++text == '\0') {
+            std::cerr << warnings.trailingComma << '\n';
+            break;
+        }
+    }
+    if (values.empty()) std::cerr << warnings.empty << '\n';
+}
+
+constexpr ListWarnings heuristicWarnings = {
+    "Warning: Heuristic specification is bad: '", "Warning: Heuristic specification terminated by comma.",
+    "Warning: Heuristic specification contains a bad delimiter: '",
+    "Warning: Empty heuristic specification. Using default heuristic."};
+
+constexpr ListWarnings costBoundWarnings = {
+    "Warning: costbound specification is bad: '", "Warning: costbound specification terminated by comma.",
+    "Warning: costbound specification contains a bad delimiter: '",
+    "Warning: Empty costbound specification. Using default costbound."};
+
+}  // namespace
+
+void ParseHeuristicSpecification(const char *text, unsigned offset, std::vector<unsigned> &vector) {
+    parseUnsignedList(text + offset, false, heuristicWarnings, vector);
+}
+
+void ParseCostBoundSpecification(const char *text, unsigned offset, std::vector<unsigned> &bounds) {
+    parseUnsignedList(text + offset, true, costBoundWarnings, bounds);
+}
+
+// --- the option table ---
+
+namespace {
+
+enum class Match { Exact, Prefix };
+
+// An option's effect; option is the table text, argument the whole command-line word.
+using OptionAction = void (*)(const char *option, const char *argument, RunSettings &run);
+
+struct OptionEntry {
+    const char *text;
+    Match match;
+    OptionAction action;
+};
+
+template <auto &Variable, auto Value>
+void assign(const char *, const char *, RunSettings &) {
+    Variable = Value;
+}
+
+template <auto Member, auto Value>
+void assignRun(const char *, const char *, RunSettings &run) {
+    run.*Member = Value;
+}
+
+template <unsigned Bit>
+void requestPrint(const char *, const char *, RunSettings &run) {
+    run.printRequests |= Bit;
+}
+
+template <int Frontend>
+void selectFrontend(const char *, const char *, RunSettings &) {
+    OptionFrontend = Frontend;
+}
+
+template <int Frontend, int &Variant, int Value>
+void selectVariant(const char *, const char *, RunSettings &) {
+    OptionFrontend = Frontend;
+    Variant = Value;
+}
+
+// The option's value read like strtoul: no check, and 0 for what is no number.
+unsigned unsignedValue(const char *option, const char *argument) {
+    return static_cast<unsigned>(std::strtoul(argument + std::strlen(option), nullptr, 10));
+}
+
+template <auto &Variable>
+void readUnsigned(const char *option, const char *argument, RunSettings &) {
+    Variable = unsignedValue(option, argument);
+}
+
+template <int &Variable>
+void readBounded(const char *option, const char *argument, RunSettings &) {
+    readNumberOption(option, argument, Variable, 0, largestNumberOption);
+}
+
+template <auto &Set>
+void readFilter(const char *option, const char *argument, RunSettings &) {
+    ParseFilteredPredicates(argument + std::strlen(option), Set);
+}
+
+template <std::vector<unsigned> &Sequence>
+void readHeuristic(const char *option, const char *argument, RunSettings &) {
+    ParseHeuristicSpecification(argument, std::strlen(option), Sequence);
+}
+
+void readModels(const char *option, const char *argument, RunSettings &run) {
+    run.models = unsignedValue(option, argument);
+}
+
+void readCostBound(const char *option, const char *argument, RunSettings &run) {
+    ParseCostBoundSpecification(argument, std::strlen(option), run.costBound);
+    OptionCostBound = true;
+}
+
+void disableOptimizations(const char *, const char *, RunSettings &) {
+    OptionDisjunctiveMagicSets = OptionOptimizedDisjunctiveMagicSets = OptionSubsumptionChecking = false;
+    OptionRewrite = OptionGroundingProp = OptionGroundingSemiNaive = false;
+    OptionUseHeuristics = OptionPartialChecksForwards = false;
+    OptionGroundingReorder = 0;
+    OptionRewriteDeleteRules = true;
+}
+
+// A secure-planning check: value 1 or 2 is stored as 0 or 1; the front-end is chosen either way.
+void readPlanCheck(const char *option, const char *argument, int &check, const char *warning) {
+    std::string_view value = argument + std::strlen(option);
+    if (value == "1" || value == "2")
+        check = value[0] - '1';
+    else
+        std::cerr << warning << '\n';
+    OptionFrontend = 7;
+    FPlan = 1;
+}
+
+using enum Match;
+using Outcome = RunSettings::Outcome;
+
+// Tried in this order; the first entry that matches wins.
+constexpr OptionEntry optionTable[] = {
+    {"-n=all", Exact, assignRun<&RunSettings::models, 0u>},
+    {"-n=", Prefix, readModels},
+    {"-N=", Prefix, readBounded<MaxInteger>},
+    {"-costbound=", Prefix, readCostBound},
+    {"-det", Exact, assignRun<&RunSettings::detConsOnly, true>},
+    {"-instantiate", Exact, assignRun<&RunSettings::instantiateOnly, true>},
+    {"-filter=", Prefix, readFilter<PredFilter>},
+    {"-pfilter=", Prefix, readFilter<PredPFilter>},
+    {"-facts", Exact, assign<OptionPrintFacts, true>},
+    {"-nofacts", Exact, assign<OptionPrintFacts, false>},
+    {"-satlike", Exact, assign<OptionPrintSATlike, true>},
+    {"-wctrace", Exact, assign<OptionTraceComputationWC, true>},
+    {"-silent", Exact, assign<OptionSilent, true>},
+    {"-v", Exact, assign<OptionVerbosity, 1>},
+    {"--depgraph", Exact, assignRun<&RunSettings::printDepGraphs, true>},
+    {"--negpts", Exact, assign<OptionUseOldPTs, true>},
+    {"--pospts", Exact, assign<OptionUseOldPTs, false>},
+    {"--ptcache=", Prefix, readUnsigned<OptionPTCacheSize>},
+    {"--complpt", Exact, assign<OptionHeuristicsConsiderComplementaryPT, true>},
+    {"--nocomplpt", Exact, assign<OptionHeuristicsConsiderComplementaryPT, false>},
+    {"--combinecomplpt=", Prefix, readUnsigned<OptionHeuristicsCombineComplementaryPT>},
+    {"--canchoosecomplpt", Exact, assign<OptionHeuristicsCanChooseComplementaryPT, true>},
+    {"--cannotchoosecomplpt", Exact, assign<OptionHeuristicsCanChooseComplementaryPT, false>},
+    {"--GUS", Exact, assign<OptionComputeGUS, true>},
+    {"--noGUS", Exact, assign<OptionComputeGUS, false>},
+    {"--heuristic=", Prefix, readHeuristic<HeuristicSequence>},
+    {"--cheuristic=", Prefix, readHeuristic<HeuristicSequenceChecker>},
+    {"--combineheuristic=", Prefix, readHeuristic<HeuristicCombinationSequence>},
+    {"-stats", Exact, assign<OptionStatsLevel, 1>},
+    {"-stats++", Exact, assign<OptionStatsLevel, 2>},
+    {"--print-edb", Exact, requestPrint<PRINT_EDB>},
+    {"--print-idb", Exact, requestPrint<PRINT_IDB>},
+    {"--print-gidb", Exact, requestPrint<PRINT_GIDB>},
+    {"--print-constraints", Exact, requestPrint<PRINT_CONSTRAINTS>},
+    {"--print-gconstraints", Exact, requestPrint<PRINT_GCONSTRAINTS>},
+    {"--print-wconstraints", Exact, requestPrint<PRINT_WCONSTRAINTS>},
+    {"--print-gwconstraints", Exact, requestPrint<PRINT_GWCONSTRAINTS>},
+    {"--print-interpret", Exact, requestPrint<PRINT_INTERPRET>},
+    {"-O0", Exact, disableOptimizations},
+    {"-DMS", Exact, assign<OptionDisjunctiveMagicSets, true>},
+    {"-DMS-", Exact, assign<OptionDisjunctiveMagicSets, false>},
+    {"-ODMS", Exact, assign<OptionOptimizedDisjunctiveMagicSets, true>},
+    {"-ODMS-", Exact, assign<OptionOptimizedDisjunctiveMagicSets, false>},
+    {"-OS", Exact, assign<OptionSubsumptionChecking, true>},
+    {"-OS-", Exact, assign<OptionSubsumptionChecking, false>},
+    {"-OR", Exact, assign<OptionRewrite, true>},
+    {"-OR-", Exact, assign<OptionRewrite, false>},
+    {"-ORdr", Exact, assign<OptionRewriteDeleteRules, true>},
+    {"-ORdr-", Exact, assign<OptionRewriteDeleteRules, false>},
+    {"-OGp", Exact, assign<OptionGroundingProp, true>},
+    {"-OGp-", Exact, assign<OptionGroundingProp, false>},
+    {"-OGo0", Exact, assign<OptionGroundingReorder, 0>},
+    {"-OGo1", Exact, assign<OptionGroundingReorder, 1>},
+    {"-OGo2", Exact, assign<OptionGroundingReorder, 2>},
+    {"-OGs", Exact, assign<OptionGroundingSemiNaive, true>},
+    {"-OGs-", Exact, assign<OptionGroundingSemiNaive, false>},
+    {"-OH", Exact, assign<OptionUseHeuristics, true>},
+    {"-OH-", Exact, assign<OptionUseHeuristics, false>},
+    {"-OM-", Exact, assignRun<&RunSettings::specialModelChecker, true>},
+    {"-OMm=", Prefix, readUnsigned<OptionModelCheckMode>},
+    {"-OPf-", Exact, assign<OptionPartialChecksForwards, false>},
+    {"-OPf", Exact, assign<OptionPartialChecksForwards, true>},
+    {"-brave", Exact, selectFrontend<1>},
+    {"-FB", Exact, selectFrontend<1>},
+    {"-cautious", Exact, selectFrontend<2>},
+    {"-FC", Exact, selectFrontend<2>},
+    {"-FD", Exact, selectVariant<3, FDiag, 0>},
+    {"-FDmincost", Exact, selectVariant<3, FDiag, 3>},
+    {"-FDmin", Exact, selectVariant<3, FDiag, 1>},
+    {"-FDsingle", Exact, selectVariant<3, FDiag, 2>},
+    {"-FR", Exact, selectVariant<4, FDiag, 0>},
+    {"-FRmin", Exact, selectVariant<4, FDiag, 1>},
+    {"-FRsingle", Exact, selectVariant<4, FDiag, 2>},
+    {"-FPc", Exact, selectVariant<6, FPlan, 0>},
+    {"-FP", Exact, selectVariant<7, FPlan, 4>},
+    {"-FPopt", Exact, selectVariant<7, FPlan, 2>},
+    {"-FPsec", Exact, selectVariant<7, FPlan, 1>},
+    {"-FPcheck=", Prefix,
+     [](const char *option, const char *argument, RunSettings &) {
+         readPlanCheck(option, argument, FPcheck,
+                       "-FPcheck Ignored - Implemented checks are 1 and 2. Check defaults to FPcheck=1.");
+     }},
+    {"-FPsoundcheck=", Prefix,
+     [](const char *option, const char *argument, RunSettings &) {
+         readPlanCheck(option, argument, FPsoundcheck,
+                       "-FPsoundcheck Ignored - Implemented checks are 1 and 2.");
+     }},
+    {"-FPcompletecheck=", Prefix,
+     [](const char *option, const char *argument, RunSettings &) {
+         readPlanCheck(option, argument, FPcompletecheck,
+                       "-FPcompletecheck Ignored - Implemented checks are 1 and 2.");
+     }},
+    {"-planlength=", Prefix, readBounded<maxPlanLength>},
+    {"-planminactions=", Prefix, readBounded<minActions>},
+    {"-planmaxactions=", Prefix, readBounded<maxActions>},
+    {"-plancache=", Prefix, readBounded<planCacheSize>},
+    {"-DBSupport", Exact, assign<DatabaseSupport, true>},
+    {"-Naive", Exact, assign<SemiNaiveMetod, false>},
+    {"-FS", Exact, selectFrontend<5>},
+    {"-wait", Exact, assign<OptionWait, true>},
+    {"--", Exact, assignRun<&RunSettings::readStdin, true>},
+    {"-license", Exact, assignRun<&RunSettings::outcome, Outcome::License>},
+    {"-h", Exact, assignRun<&RunSettings::outcome, Outcome::Help>},
+    {"-help", Exact, assignRun<&RunSettings::outcome, Outcome::Help>},
+};
+
+bool matches(const OptionEntry &entry, const char *argument) {
+    if (entry.match == Exact) return std::strcmp(argument, entry.text) == 0;
+    return std::strncmp(argument, entry.text, std::strlen(entry.text)) == 0;
+}
+
+void applyOption(const char *argument, RunSettings &run) {
+    for (const OptionEntry &entry : optionTable) {
+        if (matches(entry, argument)) {
+            entry.action(entry.text, argument, run);
+            return;
+        }
+    }
+    run.outcome = Outcome::BadOption;
+}
+
+}  // namespace
+
+RunSettings readCommandLine(int argc, char **argv) {
+    if (argc > 0) WhoAmI = argv[0];
+    RunSettings run;
+    for (int i = 1; i < argc && run.outcome == Outcome::Run; ++i) {
+        if (argv[i][0] == '-')
+            applyOption(argv[i], run);
+        else
+            run.files.push_back(argv[i]);
+    }
+    return run;
+}
