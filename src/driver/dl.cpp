@@ -41,11 +41,12 @@ InputParser chooseParser(const std::string &name) {
     if (name.ends_with(".typ") && DatabaseSupport) return parseDirectives;
     if (name.ends_with(".obs")) return parseObservations;
     if (name.ends_with(".sql")) {
-        if (OptionFrontend != 5) refuseInput("SQL frontend not selected.");
+        if (OptionFrontend != FRONTEND_SQL) refuseInput("SQL frontend not selected.");
         return parseSql;
     }
     if (name.ends_with(".plan")) {
-        if (OptionFrontend != 6 && OptionFrontend != 7) refuseInput("No planning frontend selected.");
+        if (OptionFrontend != FRONTEND_C && OptionFrontend != FRONTEND_K)
+            refuseInput("No planning frontend selected.");
         return parsePlan;
     }
     return parseProgram;
@@ -72,7 +73,7 @@ void readFile(const char *name) {
 // not built yet has an empty body: it marks where that stage is called.
 
 void checkOptionConflicts(const RunSettings &run) {
-    if (run.detConsOnly && OptionFrontend != 0) {
+    if (run.detConsOnly && OptionFrontend != FRONTEND_PLAIN) {
         std::cerr << "Option -det is not applicable for front-ends.\n";
         SafeExit(1);
     }
@@ -121,7 +122,7 @@ void checkObjects() {
 
 // Front-ends and objects add non-ground rules, so the propositional grounder must not be chosen.
 void clearGroundFlags() {
-    if (OptionFrontend <= 2 && !ObjectsExist) return;
+    if (OptionFrontend <= FRONTEND_CAUTIOUS && !ObjectsExist) return;
     IsIDBGround = IsConstraintsGround = IsWConstraintsGround = false;
 }
 
@@ -132,7 +133,7 @@ MODEL_GENERATOR::CALLBACK answerCallback = nullptr;
 void setUpFrontend() {
     static constexpr MODEL_GENERATOR::CALLBACK reasoningCallbacks[] = {DatalogCallback, BraveCallback,
                                                                        CautiousCallback};
-    if (OptionFrontend <= 2) answerCallback = reasoningCallbacks[OptionFrontend];
+    if (OptionFrontend <= FRONTEND_CAUTIOUS) answerCallback = reasoningCallbacks[OptionFrontend];
     if (CallbackAfterParsing) CallbackAfterParsing();
 }
 
@@ -291,7 +292,7 @@ void answerWithoutSearch(const Costs &costs) {
     for (const GCONSTRAINT &constraint : GroundConstraints)
         if (!constraint.hasPositive()) SafeExit(0);
     if (OptionVerbosity) std::cout << '\n';
-    if (OptionFrontend != 0) {
+    if (OptionFrontend != FRONTEND_PLAIN) {
         if (answerCallback) answerCallback(nullptr, &I, nullptr);
         return;
     }

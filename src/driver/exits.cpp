@@ -48,7 +48,8 @@ void InternalError(const char *message) {
 void printClosingQueryAnswer() {
     if (Query && IsQueryGround) {
         print_list(std::cout, *Query, ", ");
-        std::cout << (OptionFrontend == 1 ? " is bravely false." : " is cautiously true.") << '\n';
+        std::cout << (OptionFrontend == FRONTEND_BRAVE ? " is bravely false." : " is cautiously true.")
+                  << '\n';
     } else if (QueryI) {
         printQueryI(std::cout, &I, *QueryI);
     } else {
@@ -75,7 +76,8 @@ void removeModelOutputFile() {
 }  // namespace
 
 void SafeExit(int code) {
-    if (code == 0 && (OptionFrontend == 1 || OptionFrontend == 2) && !QueryAnswered)
+    if (code == 0 && (OptionFrontend == FRONTEND_BRAVE || OptionFrontend == FRONTEND_CAUTIOUS) &&
+        !QueryAnswered)
         printClosingQueryAnswer();
     if (OptionWait) waitForReturn();
     if (DatabaseSupport) removeModelOutputFile();

@@ -14,7 +14,7 @@ namespace {
 constexpr int largestNumberOption = 999999999;
 }  // namespace
 
-int OptionFrontend = 0;
+int OptionFrontend = FRONTEND_PLAIN;
 int FDiag = 0;
 int FPlan = 0;
 int FPcheck = 0;
@@ -193,14 +193,14 @@ void requestPrint(const char *, const char *, RunSettings &run) {
     run.printRequests |= Bit;
 }
 
-template <int Frontend>
+template <Frontend Selected>
 void selectFrontend(const char *, const char *, RunSettings &) {
-    OptionFrontend = Frontend;
+    OptionFrontend = Selected;
 }
 
-template <int Frontend, int &Variant, int Value>
+template <Frontend Selected, int &Variant, int Value>
 void selectVariant(const char *, const char *, RunSettings &) {
-    OptionFrontend = Frontend;
+    OptionFrontend = Selected;
     Variant = Value;
 }
 
@@ -253,7 +253,7 @@ void readPlanCheck(const char *option, const char *argument, int &check, const c
         check = value[0] - '1';
     else
         std::cerr << warning << '\n';
-    OptionFrontend = 7;
+    OptionFrontend = FRONTEND_K;
     FPlan = 1;
 }
 
@@ -324,21 +324,21 @@ constexpr OptionEntry optionTable[] = {
     {"-OMm=", Prefix, readUnsigned<OptionModelCheckMode>},
     {"-OPf-", Exact, assign<OptionPartialChecksForwards, false>},
     {"-OPf", Exact, assign<OptionPartialChecksForwards, true>},
-    {"-brave", Exact, selectFrontend<1>},
-    {"-FB", Exact, selectFrontend<1>},
-    {"-cautious", Exact, selectFrontend<2>},
-    {"-FC", Exact, selectFrontend<2>},
-    {"-FD", Exact, selectVariant<3, FDiag, 0>},
-    {"-FDmincost", Exact, selectVariant<3, FDiag, 3>},
-    {"-FDmin", Exact, selectVariant<3, FDiag, 1>},
-    {"-FDsingle", Exact, selectVariant<3, FDiag, 2>},
-    {"-FR", Exact, selectVariant<4, FDiag, 0>},
-    {"-FRmin", Exact, selectVariant<4, FDiag, 1>},
-    {"-FRsingle", Exact, selectVariant<4, FDiag, 2>},
-    {"-FPc", Exact, selectVariant<6, FPlan, 0>},
-    {"-FP", Exact, selectVariant<7, FPlan, 4>},
-    {"-FPopt", Exact, selectVariant<7, FPlan, 2>},
-    {"-FPsec", Exact, selectVariant<7, FPlan, 1>},
+    {"-brave", Exact, selectFrontend<FRONTEND_BRAVE>},
+    {"-FB", Exact, selectFrontend<FRONTEND_BRAVE>},
+    {"-cautious", Exact, selectFrontend<FRONTEND_CAUTIOUS>},
+    {"-FC", Exact, selectFrontend<FRONTEND_CAUTIOUS>},
+    {"-FD", Exact, selectVariant<FRONTEND_DIAGNOSIS, FDiag, 0>},
+    {"-FDmincost", Exact, selectVariant<FRONTEND_DIAGNOSIS, FDiag, 3>},
+    {"-FDmin", Exact, selectVariant<FRONTEND_DIAGNOSIS, FDiag, 1>},
+    {"-FDsingle", Exact, selectVariant<FRONTEND_DIAGNOSIS, FDiag, 2>},
+    {"-FR", Exact, selectVariant<FRONTEND_REITER, FDiag, 0>},
+    {"-FRmin", Exact, selectVariant<FRONTEND_REITER, FDiag, 1>},
+    {"-FRsingle", Exact, selectVariant<FRONTEND_REITER, FDiag, 2>},
+    {"-FPc", Exact, selectVariant<FRONTEND_C, FPlan, 0>},
+    {"-FP", Exact, selectVariant<FRONTEND_K, FPlan, 4>},
+    {"-FPopt", Exact, selectVariant<FRONTEND_K, FPlan, 2>},
+    {"-FPsec", Exact, selectVariant<FRONTEND_K, FPlan, 1>},
     {"-FPcheck=", Prefix,
      [](const char *option, const char *argument, RunSettings &) {
          readPlanCheck(option, argument, FPcheck,
@@ -360,7 +360,7 @@ constexpr OptionEntry optionTable[] = {
     {"-plancache=", Prefix, readBounded<planCacheSize>},
     {"-DBSupport", Exact, assign<DatabaseSupport, true>},
     {"-Naive", Exact, assign<SemiNaiveMetod, false>},
-    {"-FS", Exact, selectFrontend<5>},
+    {"-FS", Exact, selectFrontend<FRONTEND_SQL>},
     {"-wait", Exact, assign<OptionWait, true>},
     {"--", Exact, assignRun<&RunSettings::readStdin, true>},
     {"-license", Exact, assignRun<&RunSettings::outcome, Outcome::License>},

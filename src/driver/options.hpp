@@ -7,7 +7,19 @@
 #include <vector>
 
 // --- option variables ---
-extern int OptionFrontend;  // 0 plain, 1 brave, 2 cautious, 3 diagnosis, 4 Reiter, 5 SQL3, 6 C, 7 K
+// The values of OptionFrontend. The first three reason over the program itself; the others
+// bring their own input and answers.
+enum Frontend : int {
+    FRONTEND_PLAIN,
+    FRONTEND_BRAVE,
+    FRONTEND_CAUTIOUS,
+    FRONTEND_DIAGNOSIS,
+    FRONTEND_REITER,
+    FRONTEND_SQL,
+    FRONTEND_C,
+    FRONTEND_K
+};
+extern int OptionFrontend;  // a Frontend
 extern int FDiag;
 extern int FPlan;
 extern int FPcheck;

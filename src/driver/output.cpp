@@ -98,7 +98,7 @@ void addQueryRule(unsigned variables) {
 
 bool HandleQuery() {
     if (!Query) {
-        if (OptionFrontend != 1 && OptionFrontend != 2) return true;
+        if (OptionFrontend != FRONTEND_BRAVE && OptionFrontend != FRONTEND_CAUTIOUS) return true;
         std::cerr << "No query supplied. Cannot continue.\n";
         return false;
     }
@@ -109,8 +109,8 @@ bool HandleQuery() {
                 IsQueryGround = false;
                 variables = std::max(variables, t.getIndex() + 1);
             }
-    if (OptionFrontend != 2) {
-        if (!IsQueryGround && OptionFrontend != 1) {
+    if (OptionFrontend != FRONTEND_CAUTIOUS) {
+        if (!IsQueryGround && OptionFrontend != FRONTEND_BRAVE) {
             std::cerr << "Non-ground queries are only supported with brave and cautious reasoning.\n";
             return false;
         }

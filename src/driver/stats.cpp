@@ -194,7 +194,7 @@ void PrintFinalStatistics(const MODEL_GENERATOR *generator) {
         out << " Depgraph                 : " << timer[TIMER_DEPGRAPH] << '\n'
             << " Postprocessing           : " << timer[TIMER_POSTPROCESSING] << '\n'
             << " Constraints              : " << timer[TIMER_CONSTRAINTS] << '\n';
-    if (detailed && generator && OptionFrontend == 7 && (FPlan & 1))
+    if (detailed && generator && OptionFrontend == FRONTEND_K && (FPlan & 1))
         out << "Plan sec.checks/cache hits: " << planCheckCounter << '/' << planCacheHit << '\n';
     if (generator)
         generator->printTimers(out);

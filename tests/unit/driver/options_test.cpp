@@ -198,17 +198,17 @@ TEST_F(CommandLine, DisablingOptimizationsKeepsRuleDeletionAndYieldsToLaterOptio
 
 TEST_F(CommandLine, ExactOptionsDoNotMatchLongerWords) {
     read({"-FDmincost"});
-    EXPECT_EQ(3, OptionFrontend);
+    EXPECT_EQ(FRONTEND_DIAGNOSIS, OptionFrontend);
     EXPECT_EQ(3, FDiag);
     read({"-stats++", "-FPsec"});
     EXPECT_EQ(2, OptionStatsLevel);
-    EXPECT_EQ(7, OptionFrontend);
+    EXPECT_EQ(FRONTEND_K, OptionFrontend);
     EXPECT_EQ(1, FPlan);
 }
 
 TEST_F(CommandLine, SecurePlanningCheckSelectsTheFrontendEvenWhenIgnored) {
     read({"-FP", "-FPcheck=3"});
-    EXPECT_EQ(7, OptionFrontend);
+    EXPECT_EQ(FRONTEND_K, OptionFrontend);
     EXPECT_EQ(1, FPlan);
     EXPECT_EQ(0, FPcheck);
     read({"-FPcheck=2"});
