@@ -73,6 +73,8 @@ extern std::vector<unsigned> HeuristicSequenceChecker;
 extern std::vector<unsigned> HeuristicCombinationSequence;
 extern const char *const heuristicSequenceDefault;
 extern const char *const heuristicSequenceCheckerDefault;
+// Gives every option variable above its value before the command line is read.
+void resetOptions();
 
 // --- shared run state ---
 extern const char *WhoAmI;

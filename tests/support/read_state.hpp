@@ -1,6 +1,7 @@
-// Puts back the program containers and reader flags that reading a program fills, as a
-// fresh kesp has them, so that one process can read program after program: the parser's
-// unit tests and the reader's fuzz target both read many programs in one process.
+// Puts back the program containers, reader flags and options that reading a program fills
+// or depends on, as a fresh kesp has them, so that one process can read program after
+// program: the parser's unit tests and the reader's fuzz target both read many programs in
+// one process.
 #pragma once
 
 #include "driver/dl.hpp"
@@ -21,7 +22,7 @@ inline void resetProgramState() {
     XTermTable.clear();
     hasXTerm = 0;
     parser_errors = 0;
-    MaxInteger = MaxIntegerSeen = -1;
+    resetOptions();
     WeightFormat = 0;
     StrictRulesExist = false;
     IsIDBGround = IsConstraintsGround = IsWConstraintsGround = true;

@@ -5,7 +5,6 @@
 #include <iostream>
 #include <sstream>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "driver/dl.hpp"
@@ -22,18 +21,6 @@ class CerrCapture {
   private:
     std::ostringstream text_;
     std::streambuf *old_;
-};
-
-// Puts the given globals back to their values at construction.
-template <class... T>
-class Restore {
-  public:
-    explicit Restore(T &...variables) : variables_(variables...), saved_(variables...) {}
-    ~Restore() { variables_ = saved_; }
-
-  private:
-    std::tuple<T &...> variables_;
-    std::tuple<T...> saved_;
 };
 
 // --- readNumberOption ---
@@ -157,16 +144,9 @@ class CommandLine : public testing::Test {
         return readCommandLine(static_cast<int>(argv.size()), argv.data());
     }
 
+    void TearDown() override { resetOptions(); }
+
     CerrCapture err_;
-    Restore<int, int, int, int, int, int, int, bool> frontend_{
-        OptionFrontend,   FDiag,          FPlan, FPcheck, MaxInteger, OptionVerbosity,
-        OptionStatsLevel, OptionCostBound};
-    Restore<bool, bool, bool, bool, bool, bool, bool, bool, bool, int> optimizations_{
-        OptionDisjunctiveMagicSets,  OptionOptimizedDisjunctiveMagicSets,
-        OptionSubsumptionChecking,   OptionRewrite,
-        OptionRewriteDeleteRules,    OptionGroundingProp,
-        OptionGroundingSemiNaive,    OptionUseHeuristics,
-        OptionPartialChecksForwards, OptionGroundingReorder};
 };
 
 TEST_F(CommandLine, NumberOfAnswerSets) {

@@ -46,7 +46,7 @@ class FinalStatisticsTest : public testing::Test {
         for (unsigned t = 0; t < TIMER_COUNT; ++t) timer[t] = TIMER::of(t, 10 * t);
     }
     void TearDown() override {
-        OptionStatsLevel = 0;
+        resetOptions();
         for (TIMER &t : timer) t = TIMER();
     }
     static std::string report() {

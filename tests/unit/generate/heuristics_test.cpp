@@ -133,21 +133,12 @@ TEST(HeuristicComparison, Printing) {
 
 // --- the search with heuristics ---
 
-// Sets the heuristics options for one test and restores them afterwards.
+// Runs each search with the default options and puts them back afterwards.
 class HeuristicSearchTest : public GeneratorTest {
   protected:
-    void SetUp() override {
-        saved_ = {OptionUseHeuristics, OptionUseOldPTs, OptionHeuristicsConsiderComplementaryPT,
-                  OptionHeuristicsCanChooseComplementaryPT};
-        savedCache_ = OptionPTCacheSize;
-        OptionUseHeuristics = OptionUseOldPTs = OptionHeuristicsConsiderComplementaryPT =
-            OptionHeuristicsCanChooseComplementaryPT = true;
-        OptionPTCacheSize = 5;
-    }
+    void SetUp() override { resetOptions(); }
     void TearDown() override {
-        std::tie(OptionUseHeuristics, OptionUseOldPTs, OptionHeuristicsConsiderComplementaryPT,
-                 OptionHeuristicsCanChooseComplementaryPT) = saved_;
-        OptionPTCacheSize = savedCache_;
+        resetOptions();
         GeneratorTest::TearDown();
     }
 
@@ -186,8 +177,6 @@ class HeuristicSearchTest : public GeneratorTest {
     }
 
   private:
-    std::tuple<bool, bool, bool, bool> saved_;
-    unsigned savedCache_ = 0;
     unsigned models_ = 0;
 };
 

@@ -1,5 +1,5 @@
 // A fixture that parses a program and grounds it as the driver does. The ground
-// containers and the grounding options are put back around each test.
+// containers are put back around each test, the options by ParseTest.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -20,8 +20,6 @@ class GroundTest : public ParseTest {
     }
     void TearDown() override {
         clearGround();
-        OptionGroundingSemiNaive = true;
-        OptionGroundingReorder = 2;
         ParseTest::TearDown();
     }
     static void clearGround() {

@@ -55,12 +55,8 @@ std::string solutions(const ATOM &literal, SUBSTITUTION &s, const INTERPRET &in 
 
 class Matching : public testing::Test {
   protected:
-    void SetUp() override { saved_ = MaxInteger; }
-    void TearDown() override { MaxInteger = saved_; }
+    void TearDown() override { resetOptions(); }
     SUBSTITUTION s{};
-
-  private:
-    int saved_ = 0;
 };
 
 TEST_F(Matching, RepeatedVariableBindsOnceAndComparesAfter) {
