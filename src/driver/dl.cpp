@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "driver/output.hpp"
+#include "driver/run.hpp"
 #include "driver/stats.hpp"
 #include "frontends/inheritance.hpp"
 #include "generate/generate.hpp"
@@ -88,29 +89,30 @@ void startTimers() {
     timer[TIMER_PARSING].start();
 }
 
-// The built-in predicates take the first predicate indices; the default object holds the
-// program outside object definitions.
+}  // namespace
+
 void setUpTables() {
     registerBuiltinPredicates();
     addDefaultObject();
 }
 
-void readInput(const RunSettings &run) {
+void readInput(const RunSettings &run, FILE *standardInput) {
     ParserStateInternal = false;
     for (const char *name : run.files) readFile(name);
     if (!run.readStdin) return;
     parser_file = "";
     parser_line = 1;
-    parseProgram(stdin);
+    parseProgram(standardInput);
 }
 
-// Parse errors are counted while all input is read, and stop the run only afterwards.
 void abortOnParserErrors() {
     ParserStateInternal = true;
     if (parser_errors == 0) return;
     std::cerr << "Aborting due to parser errors.\n";
     SafeExit(1);
 }
+
+namespace {
 
 // Strict rules only make sense between objects.
 void checkObjects() {
@@ -137,12 +139,15 @@ void setUpFrontend() {
     if (CallbackAfterParsing) CallbackAfterParsing();
 }
 
-// Forbids an atom and its strong negation together; every predicate is tried before a failure stops the run.
+}  // namespace
+
 void addStrongNegationConstraints() {
     bool ok = true;
     for (unsigned predicate : NegativeAtoms) ok = createConstraint(predicate) && ok;
     if (!ok) SafeExit(1);
 }
+
+namespace {
 
 void handleQuery() {
     if (!HandleQuery()) SafeExit(1);
@@ -185,8 +190,8 @@ void printProgramRequests(const RunSettings &run) {
     if (run.printRequests & PRINT_WCONSTRAINTS) printStatements(WConstraints);
 }
 
-// Returns false when the grounding found the program inconsistent. The instantiator grounds
-// every program: the propositional and the database routes are not built yet.
+}  // namespace
+
 bool groundProgram(const RunSettings &run) {
     timer[TIMER_DEPGRAPH].start();
     DEPGRAPH<ATOM> graph(IDB, {}, DEPGRAPH_SPECIAL_ORDERING | DEPGRAPH_PREDICATE_LEVEL);
@@ -195,6 +200,8 @@ bool groundProgram(const RunSettings &run) {
     grounding.init();
     return grounding.Ground();
 }
+
+namespace {
 
 void printGroundRequests(const RunSettings &run) {
     if (run.printRequests & PRINT_GIDB) printStatements(GroundIDB);
@@ -219,11 +226,14 @@ Costs setUpCosts(const RunSettings &run) {
     return costs;
 }
 
-// From here on a ground atom is an index: the table must not grow.
+}  // namespace
+
 void freezeGroundAtoms() {
     GATOM::frozen = true;
     GINTERPRET::SIZE = GATOMSET::SIZE = GATOM::count();
 }
+
+namespace {
 
 // The residual program after the facts, so that the output is itself a program.
 void printInstantiation(const RunSettings &run) {

@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "driver/dl.hpp"
+#include "driver/run.hpp"
 #include "grounding/interpret.hpp"
 #include "parser/actions.hpp"
 #include "parser/parser.hpp"
@@ -70,16 +71,14 @@ void printProgram(std::ostream &out) {
     }
 }
 
-// Reads input as the driver reads a program file, and files the constraints of strong
-// negation as the driver does once all input was read without errors.
+// Reads input with the driver's steps, as kesp -- reads standard input, up to the
+// constraints of strong negation; parser errors end the read there.
 void readProgram(FILE *input) {
-    ParserStateInternal = false;
-    parser_file = "fuzz.lp";
-    parser_line = 1;
-    parseProgram(input);
-    ParserStateInternal = true;
-    if (parser_errors) return;
-    for (unsigned predicate : NegativeAtoms) createConstraint(predicate);
+    RunSettings run;
+    run.readStdin = true;
+    readInput(run, input);
+    abortOnParserErrors();
+    addStrongNegationConstraints();
     printProgram(std::cout);
 }
 

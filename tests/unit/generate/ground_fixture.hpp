@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "driver/run.hpp"
 #include "generate/generate.hpp"
 #include "test_text.hpp"
 
@@ -78,8 +79,7 @@ class GeneratorTest : public testing::Test {
     // caller's, so that it can set values first.
     MODEL_GENERATOR &build(const GroundProgram &p, unsigned flags = DEFAULT_FLAGS, unsigned levels = 0,
                            const COST *bound = nullptr) {
-        GATOM::frozen = true;
-        GINTERPRET::SIZE = GATOMSET::SIZE = GATOM::count();
+        freezeGroundAtoms();
         generator = std::make_unique<MODEL_GENERATOR>(
             p.rules, p.constraints, p.weakConstraints, nullptr, nullptr, nullptr, models, bound, flags,
             nullptr, nullptr, false, nullptr, !p.weakConstraints.empty(), !p.weakConstraints.empty(), false,

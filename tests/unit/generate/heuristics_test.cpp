@@ -146,8 +146,7 @@ class HeuristicSearchTest : public GeneratorTest {
     // names, e.g. "b d".
     // With weak constraints every improvement is reported.
     std::vector<std::string> search(GroundProgram &p, std::vector<std::string> names, unsigned levels = 0) {
-        GATOM::frozen = true;
-        GINTERPRET::SIZE = GATOMSET::SIZE = GATOM::count();
+        freezeGroundAtoms();
         atoms().clear();
         models().clear();
         for (const std::string &name : names) atoms().emplace_back(name, p[name]);

@@ -9,6 +9,7 @@
 
 #include "../parser/parse_fixture.hpp"
 #include "driver/dl.hpp"
+#include "driver/run.hpp"
 #include "grounding/grounding.hpp"
 #include "program/containers.hpp"
 
@@ -34,11 +35,8 @@ class GroundTest : public ParseTest {
     // Parses and grounds text; true when the program may have an answer set.
     static bool ground(const std::string &text) {
         EXPECT_EQ(parse(text), "");
-        for (unsigned predicate : NegativeAtoms) createConstraint(predicate);
-        DEPGRAPH<ATOM> graph(IDB, {}, DEPGRAPH_SPECIAL_ORDERING | DEPGRAPH_PREDICATE_LEVEL);
-        GROUNDING grounding(graph, false);
-        grounding.init();
-        return grounding.Ground();
+        addStrongNegationConstraints();
+        return groundProgram(RunSettings{});
     }
 
     static std::string atoms(const VATOMSET &set) {
