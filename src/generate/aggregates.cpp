@@ -27,10 +27,6 @@ const AGGREGATEATOM &aggregateOf(uint32_t atom) {
 }
 const AGGREGATEFUNCTION &functionNumbered(uint32_t f) { return *AGGREGATEATOM::i2hAggregateFunctionTable[f]; }
 
-// The guards as inclusive bounds, widened so that nothing overflows.
-long long lowest(const GUARD_VALUES &g) { return g.lower + (g.lowerInclusive ? 0LL : 1LL); }
-long long highest(const GUARD_VALUES &g) { return g.upper - (g.upperInclusive ? 0LL : 1LL); }
-
 }  // namespace
 
 // --- set-up ---
@@ -253,16 +249,16 @@ void scanUndefined(std::span<const ELEMENT> elements, const GINTERPRET &I, DECID
 
 void MODEL_GENERATOR::PropagateMustBeTrueCount(uint32_t f, GUARD_VALUES guards, GINTERPRET &I) {
     const AGGREGATE_BOUNDS &b = aggregateBounds_[f];
-    if (b.lowerBound == highest(guards))
+    if (b.lowerBound == guards.highest())
         forceEveryUndefined(f, FALSE, I);
-    else if (b.upperBound == lowest(guards))
+    else if (b.upperBound == guards.lowest())
         forceEveryUndefined(f, MUST_BE_TRUE, I);
 }
 
 void MODEL_GENERATOR::PropagateFalseCount(uint32_t f, GUARD_VALUES guards, GINTERPRET &I) {
     const AGGREGATE_BOUNDS &b = aggregateBounds_[f];
-    long long l = lowest(guards), u = highest(guards);
-    if (b.lowerBound >= l && b.upperBound == u + 1)
+    long long l = guards.lowest(), u = guards.highest();
+    if (b.lowerBound >= l && b.upperBound - 1 == u)
         forceEveryUndefined(f, MUST_BE_TRUE, I);  // the count must pass U: every possible element is needed
     else if (u >= b.upperBound && l == b.lowerBound + 1LL)
         forceEveryUndefined(f, FALSE, I);  // the count must stay below L: no further element may be true
@@ -280,7 +276,7 @@ void MODEL_GENERATOR::forceEveryUndefined(uint32_t f, TruthValue forced, GINTERP
 
 void MODEL_GENERATOR::PropagateMustBeTrueSum(uint32_t f, GUARD_VALUES guards, GINTERPRET &I) {
     long long lower = aggregateBounds_[f].lowerBound, upper = aggregateBounds_[f].upperBound;
-    long long l = lowest(guards), u = highest(guards);
+    long long l = guards.lowest(), u = guards.highest();
     scanUndefined(
         aggregateElements(f), I,
         [&](long long v) {
@@ -295,7 +291,7 @@ void MODEL_GENERATOR::PropagateMustBeTrueSum(uint32_t f, GUARD_VALUES guards, GI
 // below L.
 void MODEL_GENERATOR::PropagateFalseSum(uint32_t f, GUARD_VALUES guards, GINTERPRET &I) {
     long long lower = aggregateBounds_[f].lowerBound, upper = aggregateBounds_[f].upperBound;
-    long long l = lowest(guards), u = highest(guards);
+    long long l = guards.lowest(), u = guards.highest();
     scanUndefined(
         aggregateElements(f), I,
         [&](long long v) {
@@ -308,11 +304,11 @@ void MODEL_GENERATOR::PropagateFalseSum(uint32_t f, GUARD_VALUES guards, GINTERP
 
 void MODEL_GENERATOR::PropagateMustBeTrueTimes(uint32_t f, GUARD_VALUES guards, GINTERPRET &I) {
     long long lower = aggregateBounds_[f].lowerBound, upper = aggregateBounds_[f].upperBound;
-    long long l = lowest(guards), u = highest(guards);
+    long long l = guards.lowest(), u = guards.highest();
     scanUndefined(
         aggregateElements(f), I,
         [&](long long v) {
-            if (u < lower * v) return FALSE;
+            if (u < saturatedProduct(lower, v)) return FALSE;
             if (v <= 0 || upper / v >= l) return UNDEFINED;
             return MUST_BE_TRUE;
         },
@@ -321,12 +317,12 @@ void MODEL_GENERATOR::PropagateMustBeTrueTimes(uint32_t f, GUARD_VALUES guards, 
 
 void MODEL_GENERATOR::PropagateFalseTimes(uint32_t f, GUARD_VALUES guards, GINTERPRET &I) {
     long long lower = aggregateBounds_[f].lowerBound, upper = aggregateBounds_[f].upperBound;
-    long long l = lowest(guards), u = highest(guards);
+    long long l = guards.lowest(), u = guards.highest();
     scanUndefined(
         aggregateElements(f), I,
         [&](long long v) {
             if (v <= 0) return UNDEFINED;
-            if (u >= upper && lower * v >= l) return FALSE;
+            if (u >= upper && saturatedProduct(lower, v) >= l) return FALSE;
             if (lower < l || u < upper / v) return UNDEFINED;
             return MUST_BE_TRUE;
         },
@@ -338,7 +334,7 @@ void MODEL_GENERATOR::PropagateFalseTimes(uint32_t f, GUARD_VALUES guards, GINTE
 // element that became true since may be counted twice, which only holds back a forcing.
 void MODEL_GENERATOR::PropagateMustBeTrueMax(uint32_t f, GUARD_VALUES guards, GINTERPRET &I) {
     const AGGREGATE_BOUNDS &b = aggregateBounds_[f];
-    long long l = lowest(guards), u = highest(guards);
+    long long l = guards.lowest(), u = guards.highest();
     auto elements = aggregateElements(f);
     unsigned candidates = b.trueExtreme >= l && b.trueExtreme <= u;
     for (const AGGREGATE_ELEMENT &e : elements)
@@ -360,7 +356,7 @@ void MODEL_GENERATOR::PropagateMustBeTrueMax(uint32_t f, GUARD_VALUES guards, GI
 void MODEL_GENERATOR::PropagateFalseMax(uint32_t f, GUARD_VALUES guards, GINTERPRET &I) {
     const AGGREGATE_BOUNDS &b = aggregateBounds_[f];
     if (b.trueExtreme == INT_MIN) return;
-    long long l = lowest(guards), u = highest(guards);
+    long long l = guards.lowest(), u = guards.highest();
     auto elements = aggregateElements(f);
     if (b.lowerBound >= l) {
         if (b.trueExtreme > u) return;

@@ -132,16 +132,11 @@ void MINFUNCTION::updateBounds(AGGREGATE_BOUNDS &b, int v, bool isTrue) const {
 
 // --- bounds of #times ---
 
-namespace {
-
-// a * b, held at the limits of the type instead of wrapping.
 long long saturatedProduct(long long a, long long b) {
     long long product;
     if (!__builtin_mul_overflow(a, b, &product)) return product;
     return (a < 0) == (b < 0) ? LLONG_MAX : LLONG_MIN;
 }
-
-}  // namespace
 
 void TIMESFUNCTION::initBounds(AGGREGATE_BOUNDS &b) const {
     b.trueProduct = 1;

@@ -1,6 +1,7 @@
 // Aggregate atoms and the aggregate functions over their symbolic sets.
 #pragma once
 
+#include <climits>
 #include <memory>
 #include <ostream>
 #include <set>
@@ -155,6 +156,9 @@ class MINFUNCTION : public AGGREGATEFUNCTION_OF<MINFUNCTION> {
     void updateBounds(AGGREGATE_BOUNDS &b, int v, bool isTrue) const override;
 };
 
+// a * b, held at the limits of the type instead of wrapping.
+long long saturatedProduct(long long a, long long b);
+
 class TIMESFUNCTION : public AGGREGATEFUNCTION_OF<TIMESFUNCTION> {
   public:
     using AGGREGATEFUNCTION_OF::AGGREGATEFUNCTION_OF;
@@ -171,22 +175,26 @@ struct GUARD {
 };
 
 // The integer values of an aggregate's two guards, and what bounds tell about the
-// aggregate under them.
+// aggregate under them. An upper guard of 2147483647 stands for none: numbers have at most
+// nine digits, so no written or bound guard takes that value, while a sum or product may
+// well pass it.
 struct GUARD_VALUES {
     int lower;
     bool lowerInclusive;
     int upper;
     bool upperInclusive;
 
+    // The guards as an inclusive range of values; no upper guard gives LLONG_MAX.
+    long long lowest() const { return lower + (lowerInclusive ? 0LL : 1LL); }
+    long long highest() const { return upper == INT_MAX ? LLONG_MAX : upper - (upperInclusive ? 0LL : 1LL); }
     // Some value within the bounds lies within the guards.
     bool canBeTrue(const AGGREGATE_BOUNDS &b) const {
-        long long l = lower + (lowerInclusive ? 0LL : 1LL), u = upper - (upperInclusive ? 0LL : 1LL);
+        long long l = lowest(), u = highest();
         return u >= l && b.upperBound >= l && b.lowerBound <= u;
     }
     // Every value within the bounds lies within the guards.
     bool isCertainlyTrue(const AGGREGATE_BOUNDS &b) const {
-        return (lower < b.lowerBound || (lower == b.lowerBound && lowerInclusive)) &&
-               (b.upperBound < upper || (b.upperBound == upper && upperInclusive));
+        return lowest() <= b.lowerBound && b.upperBound <= highest();
     }
 };
 

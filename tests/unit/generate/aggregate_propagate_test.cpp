@@ -118,4 +118,16 @@ TEST_F(AggregatePropagation, MinForcesNoSetAtom) {
     EXPECT_FALSE(assume("mn_p(1)", FALSE));
 }
 
+// Without an upper guard a #sum that must be true forbids nothing, however far its true
+// elements take it past 2147483647.
+TEST_F(AggregatePropagation, SumWithoutUpperGuardForbidsNothing) {
+    ASSERT_TRUE(
+        start("nu_r(999999999). nu_r(999999998). nu_r(999999997). nu_p(X) v nu_q(X) :- nu_r(X).\n"
+              ":- not #sum{X : nu_p(X)} >= 1.\n"));
+    ASSERT_TRUE(assume("nu_p(999999999)", TRUE_FROM_UNDEFINED));
+    ASSERT_TRUE(assume("nu_p(999999998)", TRUE_FROM_UNDEFINED));
+    EXPECT_EQ(value("nu_p(999999997)"), UNDEFINED);
+    EXPECT_TRUE(assume("nu_p(999999997)", TRUE_FROM_UNDEFINED));
+}
+
 }  // namespace

@@ -106,6 +106,12 @@ TEST(AggregateBounds, GuardsDecideFromTheBounds) {
     EXPECT_TRUE(strict.isCertainlyTrue({2, 2}));
     EXPECT_FALSE(strict.canBeTrue({3, 3}));
     EXPECT_FALSE((GUARD_VALUES{4, true, 3, true}).canBeTrue({0, 10}));
+    // 2147483647 is the absent upper guard: a sum may pass it and still lie within.
+    GUARD_VALUES noUpper{1, false, INT_MAX, true};
+    EXPECT_TRUE(noUpper.isCertainlyTrue({2999999994LL, 2999999994LL}));
+    EXPECT_TRUE(noUpper.canBeTrue({0, 2999999994LL}));
+    EXPECT_FALSE(noUpper.canBeTrue({0, 1}));
+    EXPECT_EQ(noUpper.highest(), LLONG_MAX);
 }
 
 // A set already in the set table is shared by copies; any other set is copied.
