@@ -29,6 +29,29 @@ bool occursOutsideAggregates(const CONJUNCTION &body, const TERM &variable) {
     });
 }
 
+// True when the variable is bound outside the sets of the body's aggregates: in a literal
+// that is not an aggregate, or as an aggregate's guard.
+bool occursGlobally(const CONJUNCTION &body, const TERM &variable) {
+    return std::ranges::any_of(body, [&](const LITERAL &literal) {
+        const ATOM &atom = literal.getAtom();
+        if (!atom.isAggregate()) return occursIn(atom, variable);
+        return atom.getAggregate().lowerGuard == variable || atom.getAggregate().upperGuard == variable;
+    });
+}
+
+// True when a variable of the set is neither aggregated over nor global: the set then
+// holds several atoms for one tuple of aggregated terms, which must count once.
+bool hasLocalVariables(const AGGREGATEATOM &aggregate, const CONJUNCTION &body) {
+    const AGGREGATEFUNCTION &function = aggregate.getFunction();
+    bool local = false;
+    for (const LITERAL &literal : function.conjunction)
+        forEachVariable(literal.getAtom(), [&](const TERM &variable) {
+            local = local || (std::ranges::find(function.terms, variable) == function.terms.end() &&
+                              !occursGlobally(body, variable));
+        });
+    return local;
+}
+
 // True when the binding literal binds a variable of a literal that only tests in the
 // body, or of a literal of the set.
 bool isPartiallyBoundBy(const LITERAL &binder, const CONJUNCTION &body, const CONJUNCTION &set) {
@@ -66,8 +89,7 @@ std::optional<CONJUNCTION> buildAuxRuleBody(const CONJUNCTION &body, const CONJU
     return aux;
 }
 
-// The auxiliary atom: the aggregated terms, then the set's variables that the body uses
-// outside aggregates (its global variables), each once.
+// The auxiliary atom: the aggregated terms, then the set's global variables, each once.
 ATOM buildAuxAtom(const AGGREGATEATOM &aggregate, const CONJUNCTION &ruleBody, const CONJUNCTION &auxBody) {
     const AGGREGATEFUNCTION &function = aggregate.getFunction();
     bool free =
@@ -81,7 +103,7 @@ ATOM buildAuxAtom(const AGGREGATEATOM &aggregate, const CONJUNCTION &ruleBody, c
     std::vector<TERM> arguments = function.terms;
     for (const LITERAL &literal : function.conjunction)
         forEachVariable(literal.getAtom(), [&](const TERM &variable) {
-            if (occursOutsideAggregates(ruleBody, variable) &&
+            if (occursGlobally(ruleBody, variable) &&
                 std::ranges::find(arguments, variable) == arguments.end())
                 arguments.push_back(variable);
         });
@@ -135,7 +157,7 @@ void standardizeBody(CONJUNCTION &body) {
         CONJUNCTION &set = aggregate.getFunction().conjunction;
         std::optional<CONJUNCTION> auxBody = buildAuxRuleBody(body, set);
         if (!auxBody) continue;
-        if (auxBody->size() < 2) {
+        if (auxBody->size() < 2 && !hasLocalVariables(aggregate, body)) {
             if (!freeVarsToBeAggregatedOver(aggregate))
                 parserError("Variables to be aggregated over must be free");
             continue;

@@ -15,9 +15,10 @@ GUARD standardizeGuard(TERM term, bool inclusive, bool isLower);
 // The aggregate atom of the set's keyword predicate between the two guards.
 ATOM newAggregate(GUARD lower, GUARD upper, std::unique_ptr<AGGREGATEFUNCTION> set);
 
-// Gives every aggregate of the body a single set atom: a set of several literals (and the
-// body literals that restrict it) becomes the body of an auxiliary rule, filed at once,
-// whose head replaces the set.
+// Gives every aggregate of the body a single set atom with one instance per tuple of
+// aggregated terms: a set of several literals (and the body literals that restrict it), or
+// a single literal with variables local to the set, becomes the body of an auxiliary rule,
+// filed at once, whose head replaces the set.
 void standardizeBody(CONJUNCTION &body);
 
 // The auxiliary predicate's name for an aggregate and the auxiliary body: aggregates that

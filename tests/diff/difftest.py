@@ -151,10 +151,11 @@ class Generator:
     #
     # Sets range over the base predicates s1(X) and s2(X,Y), each atom chosen freely over
     # integer and constant domains; nothing depends on the rules' predicates, so every
-    # aggregate is stratified. The two languages differ where the translation makes up for
-    # it: a kesp set holds one element per set atom (clingo: per tuple), so a one-literal
-    # set's clingo tuple carries every variable of its atom; a kesp #min or #max of no
-    # element is false, which clingo's #sup/#inf share only with both guards written out.
+    # aggregate is stratified. A set holds tuples of its aggregated terms, so a variable
+    # local to the set (Z, or an anonymous one) joins atoms into one element, with one
+    # literal as with several. The two languages differ where the translation makes up for
+    # it: a kesp #min or #max of no element is false, which clingo's #sup/#inf share only
+    # with both guards written out.
 
     def aggregates(self, prog):
         rng = self.rng
@@ -193,9 +194,10 @@ class Generator:
         if set_choice < 0.4:
             kesp_set, clingo_set = "X : s1(X)", "X : s1(X)"
         elif set_choice < 0.7:
-            second = "Y" if global_var else "Z"
-            kesp_set = "X : s2(X,%s)" % second
-            clingo_set = "X,%s : s2(X,%s)" % (second, second)
+            second = "Y" if global_var else rng.choice(["Z", "_"])
+            kesp_set = clingo_set = "X : s2(X,%s)" % second
+        elif set_choice < 0.8:
+            kesp_set = clingo_set = "X : s2(X,Z), s1(X)"
         else:
             kesp_set, clingo_set = "X : s1(X), not s2(X,a)", "X : s1(X), not s2(X,a)"
             if not global_var:

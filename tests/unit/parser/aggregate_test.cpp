@@ -60,6 +60,24 @@ TEST_F(Aggregates, ASetOfSeveralLiteralsGetsAnAuxiliaryRule) {
                          "(_1,_0)} <= 2147483647.\n" + "as_z :- 2 <= #count{_0 : as_q(_0)} <= 2147483647.\n");
 }
 
+// A set holds tuples of the aggregated terms: a single literal with a variable of its own
+// goes through an auxiliary rule as several literals do, which keeps an aggregate's guard
+// variable as an argument.
+TEST_F(Aggregates, ALiteralWithLocalVariablesGetsAnAuxiliaryRule) {
+    EXPECT_EQ(parse("al_p :- #count{X : al_q(X,Y)} > 1.\n"
+                    "al_r(N,M) :- N = #count{X : al_s(X)}, M = #count{Y : al_q(N,Y)}.\n"
+                    "al_t(N,M) :- N = #count{X : al_s(X)}, M = #count{Y : al_u(N,Y,_)}.\n"),
+              "");
+    std::string q = "aux#_0~" + index("al_q") + "_0_1|1", u = "aux#_0~" + index("al_u") + "_1_0_2|2";
+    EXPECT_EQ(
+        idb(),
+        q + "(_0) :- al_q(_0,_1).\n" + "al_p :- 2 <= #count{_0 : " + q +
+            "(_0)} <= 2147483647.\n"
+            "al_r(_0,_1) :- _0 <= #count{_2 : al_s(_2)} <= _0, _1 <= #count{_3 : al_q(_0,_3)} <= _1.\n" +
+            u + "(_3,_0) :- al_u(_0,_3,_4).\n" +
+            "al_t(_0,_1) :- _0 <= #count{_2 : al_s(_2)} <= _0, _1 <= #count{_3 : " + u + "(_3,_0)} <= _1.\n");
+}
+
 TEST_F(Aggregates, AggregatedVariablesMustBeFree) {
     EXPECT_EQ(parse("af_p(X) :- af_q(X), #count{X : af_q(X), af_r(X)} > 1.\n"
                     "af_s :- #count{Y : af_q(X)} > 1.\n"
