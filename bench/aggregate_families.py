@@ -22,9 +22,9 @@ def knapsack(n, seed):
     capacity = sum(w for _, w, _ in items) // 3
     target = sum(v for _, _, v in items) // 2
     facts = "".join("item(%d). w(%d,%d). v(%d,%d).\n" % (i, i, w, i, v) for i, w, v in items)
-    # One set atom per item, so that equal weights stay apart in kesp's sets as in clingo's tuples.
+    # One set atom per item, whose tuple names the item, so that equal weights stay apart.
     kesp = (facts + "in(I) v out(I) :- item(I).\ninw(I,W) :- in(I), w(I,W).\ninv(I,V) :- in(I), v(I,V).\n"
-            ":- not #sum{W : inw(I,W)} <= %d.\n:- not #sum{V : inv(I,V)} >= %d.\n" % (capacity, target))
+            ":- not #sum{W,I : inw(I,W)} <= %d.\n:- not #sum{V,I : inv(I,V)} >= %d.\n" % (capacity, target))
     clingo = (facts + "in(I) | out(I) :- item(I).\n"
               ":- not #sum{W,I : in(I), w(I,W)} <= %d.\n:- not #sum{V,I : in(I), v(I,V)} >= %d.\n"
               % (capacity, target))
