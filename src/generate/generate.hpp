@@ -259,6 +259,8 @@ class MODEL_GENERATOR {
     void foundStableModel(GINTERPRET &I);
     // Calls a callback, timed; a model callback that says stop ends the search.
     bool callBack(CALLBACK callback, const GINTERPRET &model);
+    // Rule r is unsatisfied and its positive body waits for no choice.
+    bool offersPTs(uint32_t r) const;
     // The PT iterator without heuristics.
     bool findPT(uint32_t r, PT &pt, const GINTERPRET &I) const;
     bool nextPTInRule(PT &pt, const GINTERPRET &I) const;

@@ -373,9 +373,7 @@ void GreaterEqualHeuristic::CombineHeuristics(unsigned method, const HeuristicCo
 // needed to support its own component.
 bool MODEL_GENERATOR::isPositivePT(uint32_t a) const {
     for (uint32_t r : headOccurrences(a))
-        if (!get(r, RC::satisfied) && get(r, RC::undefinedPosBody) == 0 &&
-            (!OptionUseOldPTs || get(r, RC::undefinedNegBody) == 0))
-            return true;
+        if (offersPTs(r) && (!OptionUseOldPTs || get(r, RC::undefinedNegBody) == 0)) return true;
     if (depgraph_ && isAggregateAtom(a))
         for (uint32_t r : posBodyOccurrences(a))
             if (sameComponentInHead(r, a)) return true;
@@ -385,7 +383,7 @@ bool MODEL_GENERATOR::isPositivePT(uint32_t a) const {
 bool MODEL_GENERATOR::isNegativePT(uint32_t a) const {
     if (!OptionUseOldPTs) return false;
     for (uint32_t r : negBodyOccurrences(a))
-        if (!get(r, RC::satisfied) && get(r, RC::undefinedPosBody) == 0) return true;
+        if (offersPTs(r)) return true;
     return false;
 }
 

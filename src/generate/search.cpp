@@ -214,7 +214,7 @@ void MODEL_GENERATOR::foundModelCandidate(GINTERPRET &I) {
 }
 
 bool MODEL_GENERATOR::acceptCandidate(GINTERPRET &I) {
-    if (I.mustBeTrueCount() != 0 || !totalise(I)) return false;
+    if (!totalise(I) || I.mustBeTrueCount() != 0) return false;
     if (stabilityCheckOn()) {
         ++modelChecks;
         totalCheckTimer.start();
@@ -233,10 +233,12 @@ bool MODEL_GENERATOR::acceptCandidate(GINTERPRET &I) {
     return true;
 }
 
-// Every atom still UNDEFINED becomes false, one at a time, each propagated at once.
+// Every atom still UNDEFINED becomes false, one at a time, each propagated at once. A
+// MUST_BE_TRUE atom may owe its support to a rule that waits only for negative body
+// literals: without negative PTs no choice decides those, and their falsity here is what
+// makes the atom true. So MUST_BE_TRUE atoms are judged only afterwards.
 bool MODEL_GENERATOR::totalise(GINTERPRET &I) {
     for (uint32_t a = 0; a < GINTERPRET::SIZE; ++a) {
-        if (I[a] == MUST_BE_TRUE) return false;
         if (I[a] != UNDEFINED) continue;
         assign(a, FALSE, I);
         if (!Propagate(I)) return false;
@@ -285,10 +287,19 @@ bool MODEL_GENERATOR::callBack(CALLBACK callback, const GINTERPRET &model) {
 
 // --- choosing without heuristics ---
 
-// Rule r offers a PT unless it is satisfied or waits for a positive body atom: the first
-// open negative body literal, or else the first open head atom.
+// With negative PTs a MUST_BE_TRUE positive body atom still waits: the negative PTs of
+// the rules that can support it decide it. Without them it counts as true, or an atom
+// that such a rule alone derives, in an answer set that makes the MUST_BE_TRUE atom true,
+// would never be chosen.
+bool MODEL_GENERATOR::offersPTs(uint32_t r) const {
+    int waiting = get(r, RC::undefinedPosBody) - (OptionUseOldPTs ? 0 : get(r, RC::mbtPosBody));
+    return !get(r, RC::satisfied) && waiting == 0;
+}
+
+// Rule r offers the first open negative body literal as its PT, or else the first open
+// head atom.
 bool MODEL_GENERATOR::findPT(uint32_t r, PT &pt, const GINTERPRET &I) const {
-    if (get(r, RC::satisfied) || get(r, RC::undefinedPosBody) > 0) return false;
+    if (!offersPTs(r)) return false;
     pt.rule = r;
     pt.negative = OptionUseOldPTs && get(r, RC::undefinedNegBody) > 0;
     pt.position = ~0u;
