@@ -66,11 +66,14 @@ lint: setup
 bench: build
 	python3 bench/run.py --kesp $(BUILD)/kesp
 
-# Differential testing against clingo for as long as asked: make soak SOAK_COUNT=10000 SOAK_SEED=7
+# Differential testing against clingo for as long as asked, under the options given:
+# make soak SOAK_COUNT=10000 SOAK_SEED=7 SOAK_ARGS="--pospts -OH-"
 SOAK_COUNT ?= 10000
 SOAK_SEED ?= 1
+SOAK_ARGS ?=
 soak: build
-	python3 tests/diff/difftest.py --kesp $(BUILD)/kesp --seed $(SOAK_SEED) --count $(SOAK_COUNT)
+	python3 tests/diff/difftest.py --kesp $(BUILD)/kesp --seed $(SOAK_SEED) --count $(SOAK_COUNT) \
+		--kesp-args="$(SOAK_ARGS)"
 
 # Fuzzing for as long as asked, each target in turn, collecting every failing input in
 # $(FUZZ_BUILD)/fuzz/artifacts-*; the corpora grow from run to run: make fuzz FUZZ_SECONDS=1800

@@ -53,6 +53,7 @@ class Generator:
         self.preds = [("p%d" % i, rng.choice([0, 0, 1, 1, 1, 2])) for i in range(n)]
         self.consts = ["a", "b", "c"][: rng.randint(1, 3)] + (["1"] if rng.random() < 0.3 else [])
         self.strong = "strong" in self.fragments and rng.random() < 0.6
+        self.defined = []  # the predicates of the rule heads so far
 
     def pred_name(self, name):
         if self.strong and self.rng.random() < 0.25:
@@ -63,13 +64,15 @@ class Generator:
         name, arity = self.rng.choice(self.preds)
         return atom_text(self.pred_name(name), [self.rng.choice(self.consts) for _ in range(arity)])
 
-    def body(self, max_len):
-        """Positive literals first; every variable occurs in a positive literal."""
+    def body(self, max_len, head_preds=()):
+        """Positive literals first; every variable occurs in a positive literal. Atoms lean
+        towards the predicates that rule heads define (head_preds: the rule's own), and a
+        literal may be repeated."""
         rng = self.rng
         variables = []
         positives, negatives = [], []
         for _ in range(rng.randint(0, max_len)):
-            name, arity = rng.choice(self.preds)
+            name, arity = self.some_pred(self.defined + list(head_preds))
             args = []
             for _ in range(arity):
                 if rng.random() < 0.6:
@@ -83,26 +86,36 @@ class Generator:
                     args.append(rng.choice(self.consts))
             positives.append(atom_text(self.pred_name(name), args))
         for _ in range(rng.randint(0, 2)):
-            name, arity = rng.choice(self.preds)
+            name, arity = self.some_pred(self.defined + list(head_preds))
             args = [self.term(variables) for _ in range(arity)]
             negatives.append(atom_text(self.pred_name(name), args))
+        for literals in (positives, negatives):
+            if literals and rng.random() < 0.15:
+                literals.insert(rng.randrange(len(literals) + 1), rng.choice(literals))
         return positives, negatives, variables
+
+    def some_pred(self, preferred):
+        """One of preferred half of the time when there is one, else any predicate."""
+        if preferred and self.rng.random() < 0.5:
+            return self.rng.choice(preferred)
+        return self.rng.choice(self.preds)
 
     def term(self, variables):
         if variables and self.rng.random() < 0.6:
             return self.rng.choice(variables)
         return self.rng.choice(self.consts)
 
-    def head(self, variables):
-        rng = self.rng
+    def head_preds(self):
+        """The predicates of a head, each drawn anew, so that a disjunction mixes them; half of
+        the time one that an earlier rule defines, so that a predicate has several rules."""
         size = 1
-        if "disjunctive" in self.fragments and rng.random() < 0.4:
-            size = rng.randint(2, 3)
-        atoms = []
-        for _ in range(size):
-            name, arity = rng.choice(self.preds)
-            atoms.append(atom_text(self.pred_name(name), [self.term(variables) for _ in range(arity)]))
-        return atoms
+        if "disjunctive" in self.fragments and self.rng.random() < 0.4:
+            size = self.rng.randint(2, 3)
+        return [self.some_pred(self.defined) for _ in range(size)]
+
+    def head(self, preds, variables):
+        return [atom_text(self.pred_name(name), [self.term(variables) for _ in range(arity)])
+                for name, arity in preds]
 
     def program(self):
         rng = self.rng
@@ -111,8 +124,10 @@ class Generator:
             fact = self.ground_atom()
             prog.statements.append((fact + ".", fact + "."))
         for _ in range(rng.randint(1, 7)):
-            pos, neg, variables = self.body(3)
-            head = self.head(variables)
+            preds = self.head_preds()
+            pos, neg, variables = self.body(3, preds)
+            head = self.head(preds, variables)
+            self.defined += [p for p in preds if p not in self.defined]
             body = pos + ["not " + n for n in neg]
             tail = (" :- " + ", ".join(body)) if body else ""
             prog.statements.append((" v ".join(head) + tail + ".", " | ".join(head) + tail + "."))
