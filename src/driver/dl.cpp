@@ -218,7 +218,7 @@ struct Costs {
 Costs setUpCosts(const RunSettings &run) {
     Costs costs{COST(MaxWeakConstraintLevel, COST::UNBOUNDED), COST(MaxWeakConstraintLevel)};
     for (unsigned i = 0; i < std::min<size_t>(run.costBound.size(), MaxWeakConstraintLevel); ++i)
-        if (run.costBound[i] != COST::UNBOUNDED) costs.bound.values[i] = run.costBound[i] * 1000;
+        if (run.costBound[i] != UINT_MAX) costs.bound.values[i] = uint64_t{run.costBound[i]} * 1000;
     for (const GWEAKCONSTRAINT &wc : ViolatedWConstraints) {
         costs.violation.add(wc.getLevel().getInt(), wc.getWeight().getInt());
         if (costs.violation > costs.bound) SafeExit(1);

@@ -43,7 +43,7 @@ struct HeuristicCounters {
     // Every number and cost entry to 0, keeping the cost vectors.
     void clear();
     // Field-wise sum, and every number and cost entry times factor; costs saturate at
-    // COST::UNBOUNDED.
+    // 2^32-1 thousandths.
     HeuristicCounters operator+(const HeuristicCounters &other) const;
     HeuristicCounters operator*(int factor) const;
 };

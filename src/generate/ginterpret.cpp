@@ -24,20 +24,25 @@ std::ostream &operator<<(std::ostream &out, TruthValue value) {
 
 // --- cost vectors ---
 
-void COST::add(unsigned level, unsigned weight) {
-    unsigned &value = values[level - 1];
-    value = weight > UNBOUNDED - value ? UNBOUNDED : value + weight;
+namespace {
+
+uint64_t plus(uint64_t value, unsigned weight) {
+    return weight > COST::UNBOUNDED - value ? COST::UNBOUNDED : value + weight;
 }
 
+}  // namespace
+
+void COST::add(unsigned level, unsigned weight) { values[level - 1] = plus(values[level - 1], weight); }
+
 bool COST::isZero() const {
-    return std::all_of(values.begin(), values.end(), [](unsigned v) { return v == 0; });
+    return std::all_of(values.begin(), values.end(), [](uint64_t v) { return v == 0; });
 }
 
 std::strong_ordering COST::compareWithAdded(unsigned level, unsigned weight, const COST &other) const {
     assert(values.size() == other.values.size());
     for (size_t i = values.size(); i-- > 0;) {
-        unsigned value = values[i];
-        if (i + 1 == level) value = weight > UNBOUNDED - value ? UNBOUNDED : value + weight;
+        uint64_t value = values[i];
+        if (i + 1 == level) value = plus(value, weight);
         if (value != other.values[i]) return value <=> other.values[i];
     }
     return std::strong_ordering::equal;
@@ -46,7 +51,7 @@ std::strong_ordering COST::compareWithAdded(unsigned level, unsigned weight, con
 std::ostream &operator<<(std::ostream &out, const COST &cost) {
     out << '<';
     for (unsigned i = 0; i < cost.levels(); ++i) {
-        unsigned value = cost.values[i];
+        uint64_t value = cost.values[i];
         if (i > 0) out << ',';
         out << '[' << value / 1000;
         if (value % 1000 != 0)

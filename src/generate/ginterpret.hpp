@@ -28,12 +28,13 @@ inline bool isTrueOrMustBeTrue(TruthValue v) { return v >= MUST_BE_TRUE; }
 std::ostream &operator<<(std::ostream &out, TruthValue value);
 
 // A cost per weak-constraint level; values[i] belongs to level i+1 and is held in
-// thousandths. Costs compare from the highest level down.
+// thousandths. Costs compare from the highest level down. A single weight fits 32 bits, but
+// the sum of a level does not; 64 bits hold the sum of 2^32 weights of 2^32 each.
 class COST {
   public:
-    static constexpr unsigned UNBOUNDED = 0xFFFFFFFF;
+    static constexpr uint64_t UNBOUNDED = UINT64_MAX;
 
-    explicit COST(unsigned levels = 0, unsigned initial = 0) : values(levels, initial) {}
+    explicit COST(unsigned levels = 0, uint64_t initial = 0) : values(levels, initial) {}
 
     unsigned levels() const { return static_cast<unsigned>(values.size()); }
     // Adds weight at level (from 1); a sum beyond the range stays at UNBOUNDED.
@@ -44,7 +45,7 @@ class COST {
     std::strong_ordering operator<=>(const COST &other) const { return compareWithAdded(0, 0, other); }
     bool operator==(const COST &other) const { return values == other.values; }
 
-    std::vector<unsigned> values;
+    std::vector<uint64_t> values;
 };
 
 // "<[w:1],[w:2]>" with w in units and, when not whole, three decimals.
@@ -57,7 +58,7 @@ class GINTERPRET {
     // A pair (atom, old value) on valueTrail, or (level, old value) on costTrail; a pair
     // (-1, 0) marks the start of a choice level.
     using VALUE_ENTRY = std::pair<int, TruthValue>;
-    using COST_ENTRY = std::pair<int, unsigned>;
+    using COST_ENTRY = std::pair<int, uint64_t>;
 
     explicit GINTERPRET(unsigned levels = 0, TruthValue initial = UNDEFINED);
 

@@ -29,13 +29,16 @@
 void HeuristicCounters::clear() {
     for (auto number : NUMBERS) this->*number = 0;
     for (std::optional<COST> *cost : {&heurCost, &elimWCCost})
-        if (*cost) std::ranges::fill((*cost)->values, 0u);
+        if (*cost) std::ranges::fill((*cost)->values, 0);
 }
 
 namespace {
 
-unsigned saturate(double value) {
-    return value <= 0 ? 0u : value >= COST::UNBOUNDED ? COST::UNBOUNDED : static_cast<unsigned>(value);
+// Combined costs (sums and products of look-ahead costs) saturate at 2^32-1 thousandths;
+// candidates whose combined costs both reach it count as equally costly.
+uint64_t saturate(double value) {
+    constexpr double ceiling = 0xFFFFFFFF;
+    return value <= 0 ? 0 : value >= ceiling ? uint64_t{0xFFFFFFFF} : static_cast<uint64_t>(value);
 }
 
 // out = f(x, y, w) for each of the ten numbers (as int64_t) and each cost entry (as double,
@@ -46,7 +49,7 @@ void fieldWise(HeuristicCounters &out, const HeuristicCounters &x, const Heurist
     for (auto number : HeuristicCounters::NUMBERS) out.*number = f(x.*number, y.*number, w.*number);
     for (auto cost : {&HeuristicCounters::heurCost, &HeuristicCounters::elimWCCost}) {
         if (!(out.*cost) || !(x.*cost) || !(y.*cost) || !(w.*cost)) continue;
-        std::vector<unsigned> &values = (out.*cost)->values;
+        std::vector<uint64_t> &values = (out.*cost)->values;
         for (size_t i = 0; i < values.size(); ++i)
             values[i] = saturate(
                 f(double((x.*cost)->values[i]), double((y.*cost)->values[i]), double((w.*cost)->values[i])));

@@ -8,7 +8,7 @@
 
 namespace {
 
-COST cost(std::vector<unsigned> values) {
+COST cost(std::vector<uint64_t> values) {
     COST c(static_cast<unsigned>(values.size()));
     c.values = std::move(values);
     return c;
@@ -30,6 +30,18 @@ TEST(Cost, ComparesFromTheHighestLevelDown) {
     EXPECT_LT(cost({0, 4000000}), cost({0, COST::UNBOUNDED}));
     EXPECT_EQ(cost({1000, 0}).compareWithAdded(2, 1, cost({0, 1})), std::strong_ordering::greater);
     EXPECT_EQ(cost({1000, 0}).compareWithAdded(1, 500, cost({1500, 0})), std::strong_ordering::equal);
+}
+
+TEST(Cost, SumsAndPrintsBeyondThirtyTwoBits) {
+    COST c(2);
+    for (int i = 0; i < 3; ++i) c.add(1, 2147483000);
+    c.add(1, 7);
+    EXPECT_EQ(c.values[0], 6442449007u);
+    EXPECT_EQ(text(c), "<[6442449.007:1],[0:2]>");
+    EXPECT_GT(c, cost({6442449006, 0}));
+    EXPECT_EQ(cost({4294967295, 0}).compareWithAdded(1, 1, cost({4294967296, 0})),
+              std::strong_ordering::equal);
+    EXPECT_LT(cost({0, 4294968000}), cost({0, 4294968001}));
 }
 
 TEST(Cost, SumsStopAtUnbounded) {

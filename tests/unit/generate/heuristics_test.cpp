@@ -102,9 +102,9 @@ TEST(HeuristicComparison, CounterCombinations) {
     compare.CombineHeuristics(7, x, y, out);  // 2x + 2y + y
     EXPECT_EQ(out.satisfiedCount, 14);
     EXPECT_EQ(out.heurCost->values[0], 13000u);
-    // Costs saturate instead of wrapping around.
+    // Combined costs saturate at 2^32-1 thousandths instead of wrapping around.
     compare.CombineHeuristics(2, x, y, out);
-    EXPECT_EQ(out.heurCost->values[0], COST::UNBOUNDED);
+    EXPECT_EQ(out.heurCost->values[0], 0xFFFFFFFFu);
     HeuristicCounters sum = x + y * 2;
     EXPECT_EQ(sum.mbtEliminated, 4);
     EXPECT_EQ(sum.heurCost->values[0], 8000u);

@@ -15,7 +15,7 @@ struct STATE {
     std::vector<std::array<uint16_t, 3>> constraints;
     std::vector<unsigned> support;
     int mustBeTrue;
-    std::vector<unsigned> cost;
+    std::vector<uint64_t> cost;
     std::vector<uint32_t> assumedTrue;
     bool operator==(const STATE &) const = default;
 };
@@ -264,12 +264,12 @@ class WeakConstraintTest : public GeneratorTest {
 TEST_F(WeakConstraintTest, ViolationsAddTheirWeightUntilTheBestCostIsReached) {
     ASSERT_TRUE(generator->ComputeWellFounded(*I));
     EXPECT_FALSE(generator->nonStrictPruning);
-    EXPECT_EQ(generator->bestCost.values, std::vector<unsigned>{COST::UNBOUNDED});
+    EXPECT_EQ(generator->bestCost.values, std::vector<uint64_t>{COST::UNBOUNDED});
     I->trailEnabled = true;
     ASSERT_TRUE(assume(p["a"], TRUE_FROM_UNDEFINED));
-    EXPECT_EQ(I->cost.values, std::vector<unsigned>{2000});
+    EXPECT_EQ(I->cost.values, std::vector<uint64_t>{2000});
     // b became false, which satisfies its weak constraint.
-    EXPECT_EQ(generator->currentCounters.elimWCCost->values, std::vector<unsigned>{1000});
+    EXPECT_EQ(generator->currentCounters.elimWCCost->values, std::vector<uint64_t>{1000});
     generator->closeLevel(*I);
     EXPECT_TRUE(I->cost.isZero());
 
@@ -291,7 +291,7 @@ TEST_F(WeakConstraintTest, ALiteralWhoseViolationWouldReachTheBestCostIsFalsifie
     ASSERT_TRUE(generator->ComputeWellFounded(*I));
     EXPECT_EQ((*I)[p["a"]], FALSE);
     EXPECT_EQ((*I)[p["b"]], TRUE_FROM_UNDEFINED);
-    EXPECT_EQ(I->cost.values, std::vector<unsigned>{1000});
+    EXPECT_EQ(I->cost.values, std::vector<uint64_t>{1000});
 }
 
 // Random small programs, random assumptions at growing depth: what propagation derives
