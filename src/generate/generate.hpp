@@ -275,11 +275,16 @@ class MODEL_GENERATOR {
 
     // --- heuristics (heuristics.cpp) ---
     // The storage of the PT cache of one search level, kept for the next visit of the level:
-    // capacity + 1 item slots, and order, a permutation of the slots whose first count
-    // entries are the items held, best first; the others are free.
+    // up to capacity + 1 item slots, made as the items come so that a large capacity costs
+    // only what is used, and order, a permutation of the slots whose first count entries
+    // are the items held, best first; the others are free.
     struct PT_CACHE {
         PT_CACHE(unsigned capacity, unsigned levels, bool withComplement);
+        // The slot at position count of order, made if need be; at most capacity + 1 are made.
+        HeuristicItem &freeSlot();
         unsigned capacity, count = 0;
+        unsigned levels;
+        bool withComplement;
         std::vector<HeuristicItem> slots;
         std::vector<unsigned> order;
     };

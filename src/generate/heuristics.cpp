@@ -468,17 +468,27 @@ bool MODEL_GENERATOR::LookaheadPropagate(GINTERPRET &I) {
 // --- the PT cache of one level ---
 
 MODEL_GENERATOR::PT_CACHE::PT_CACHE(unsigned capacity, unsigned levels, bool withComplement)
-    : capacity(capacity), slots(capacity + 1, HeuristicItem(levels, withComplement)), order(capacity + 1) {
-    for (unsigned i = 0; i <= capacity; ++i) order[i] = i;
+    : capacity(capacity), levels(levels), withComplement(withComplement) {}
+
+HeuristicItem &MODEL_GENERATOR::PT_CACHE::freeSlot() {
+    if (order.size() == count) {
+        order.push_back(static_cast<unsigned>(slots.size()));
+        slots.emplace_back(levels, withComplement);
+    }
+    return slots[order[count]];
 }
 
-// A cache of no item would end every level at once with atoms left open: it holds one.
+// A cache of no item would end every level at once with atoms left open: it holds one. It
+// never holds more than both PTs of every atom, which is all that one round can find.
 MODEL_GENERATOR::PT_CACHE &MODEL_GENERATOR::ptCache() {
     if (ptCaches_.size() <= size_t(currentLevel)) ptCaches_.resize(currentLevel + 1);
     std::unique_ptr<PT_CACHE> &cache = ptCaches_[currentLevel];
-    if (!cache)
-        cache = std::make_unique<PT_CACHE>(std::max(OptionPTCacheSize, 1u), levels,
+    if (!cache) {
+        uint64_t capacity =
+            std::max<uint64_t>(std::min<uint64_t>(OptionPTCacheSize, 2 * uint64_t{GINTERPRET::SIZE}), 1);
+        cache = std::make_unique<PT_CACHE>(static_cast<unsigned>(capacity), levels,
                                            OptionHeuristicsConsiderComplementaryPT);
+    }
     return *cache;
 }
 
@@ -586,7 +596,7 @@ void MODEL_GENERATOR::HeuristicPT::insertIntoCache(uint32_t atom, bool negative,
                                                    const HeuristicCounters &counters,
                                                    const HeuristicCounters *complementCounters) {
     PT_CACHE &c = cache_;
-    HeuristicItem &item = c.slots[c.order[c.count]];  // a free slot
+    HeuristicItem &item = c.freeSlot();
     item.atom = atom;
     item.negative = negative;
     item.counters = counters;
