@@ -297,16 +297,7 @@ std::vector<uint8_t> DEPGRAPH<A>::buildGraph(std::span<const RULE_T> rules) {
     for (size_t i = 0; i < rules.size(); ++i) {
         const TDISJUNCTION<A> *head = rules[i].getHead();
         if (!head) continue;
-        for (size_t a = 0; a < head->size(); ++a)
-            for (size_t b = a + 1; b < head->size(); ++b) {
-                unsigned first = nodeOf((*head)[a]), second = nodeOf((*head)[b]);
-                specialEdges_.push_back({first, second, 1});
-                specialEdges_.push_back({second, first, 1});
-                if (allEdges_) {
-                    adjacency_.addEdge(second, first);
-                    adjacency_.addEdge(first, second);
-                }
-            }
+        if (head->size() >= 2) addHead(*head);
         if (!rules[i].getBody()) continue;
         for (const LITERAL_T &literal : *rules[i].getBody()) {
             unsigned from = nodeOf(literal.getAtom());
@@ -315,7 +306,7 @@ std::vector<uint8_t> DEPGRAPH<A>::buildGraph(std::span<const RULE_T> rules) {
                 unsigned to = nodeOf(atom);
                 if (selfRecursiveMatch(literal.getAtom(), atom, predicateLevel_)) ruleSelfRecursive[i] = 1;
                 if (!literal.isNegative() || aggregate || allEdges_) adjacency_.addEdge(from, to);
-                if (literal.isNegative()) specialEdges_.push_back({from, to, 0});
+                if (literal.isNegative()) negativeEdges_.push_back({from, to});
             }
             if constexpr (std::is_same_v<A, GATOM>) {
                 if (aggregate)
@@ -326,6 +317,21 @@ std::vector<uint8_t> DEPGRAPH<A>::buildGraph(std::span<const RULE_T> rules) {
         }
     }
     return ruleSelfRecursive;
+}
+
+// Records a head of two or more atoms; with all edges, every two of its atoms also depend
+// on each other.
+template <class A>
+void DEPGRAPH<A>::addHead(const TDISJUNCTION<A> &head) {
+    for (const A &atom : head) headNodes_.push_back(nodeOf(atom));
+    headStart_.push_back(static_cast<unsigned>(headNodes_.size()));
+    if (!allEdges_) return;
+    std::span<const unsigned> nodes = std::span<const unsigned>(headNodes_).last(head.size());
+    for (size_t a = 0; a < nodes.size(); ++a)
+        for (size_t b = a + 1; b < nodes.size(); ++b) {
+            adjacency_.addEdge(nodes[b], nodes[a]);
+            adjacency_.addEdge(nodes[a], nodes[b]);
+        }
 }
 
 template <class A>
@@ -352,12 +358,7 @@ void DEPGRAPH<A>::computeComponents(bool specialOrdering) {
     COMPONENT_FACTORY factory(std::move(used));
     DEPGRAPH_SCC(adjacency_, factory).compute();
     factory.preprocessComponents();
-    if (specialOrdering) {
-        std::vector<std::pair<unsigned, unsigned>> negativeEdges;
-        for (const EDGE &edge : specialEdges_)
-            if (edge.kind == 0) negativeEdges.push_back({edge.from, edge.to});
-        factory.specialOrdering(negativeEdges);
-    }
+    if (specialOrdering) factory.specialOrdering(negativeEdges_);
     count_ = factory.count;
     componentOf_ = std::move(factory.componentOf);
 
@@ -380,16 +381,16 @@ void DEPGRAPH<A>::computeAllComponentSubprograms(std::span<const RULE_T> rules,
         const RULE_T *rule;
     };
     std::vector<ENTRY> entries;
+    std::vector<size_t> lastRule(count_, rules.size());  // the last rule that went to a component
     selfRecursive_.assign(count_, 0);
     for (size_t i = 0; i < rules.size(); ++i) {
         const TDISJUNCTION<A> *head = rules[i].getHead();
         const TCONJUNCTION<LITERAL_T> *body = rules[i].getBody();
         if (!head) continue;
-        for (auto atom = head->begin(); atom != head->end(); ++atom) {
-            unsigned c = componentOf_[nodeOf(*atom)];
-            if (std::any_of(head->begin(), atom,
-                            [&](const A &earlier) { return componentOf_[nodeOf(earlier)] == c; }))
-                continue;
+        for (const A &atom : *head) {
+            unsigned c = componentOf_[nodeOf(atom)];
+            if (lastRule[c] == i) continue;
+            lastRule[c] = i;
             if (ruleSelfRecursive[i]) selfRecursive_[c] = 1;
             bool recursive =
                 body && std::any_of(body->pos_begin(), body->pos_end(), [&](const LITERAL_T &literal) {
@@ -432,27 +433,34 @@ void DEPGRAPH<A>::computeAllComponentConstraints(std::span<const CONSTRAINT_T> c
 
 // --- component properties ---
 
+// A component is unstratified when a negative edge stays inside it, and disjunctive when
+// two atoms of one head lie in it.
 template <class A>
-void DEPGRAPH<A>::computeSpecialEdges() const {
-    if (specialEdgesComputed_) return;
+void DEPGRAPH<A>::computeComponentKinds() const {
+    if (componentKindsComputed_) return;
     unstratified_.assign(count_, 0);
     disjunctive_.assign(count_, 0);
-    for (const EDGE &edge : specialEdges_) {
-        unsigned c = componentOf_[edge.from];
-        if (c == componentOf_[edge.to]) (edge.kind == 0 ? unstratified_ : disjunctive_)[c] = 1;
-    }
-    specialEdgesComputed_ = true;
+    for (auto [from, to] : negativeEdges_)
+        if (componentOf_[from] == componentOf_[to]) unstratified_[componentOf_[from]] = 1;
+    std::vector<unsigned> lastHead(count_, NONE);
+    for (unsigned h = 0; h + 1 < headStart_.size(); ++h)
+        for (unsigned k = headStart_[h]; k < headStart_[h + 1]; ++k) {
+            unsigned c = componentOf_[headNodes_[k]];
+            if (lastHead[c] == h) disjunctive_[c] = 1;
+            lastHead[c] = h;
+        }
+    componentKindsComputed_ = true;
 }
 
 template <class A>
 bool DEPGRAPH<A>::isStratified(unsigned c) const {
-    computeSpecialEdges();
+    computeComponentKinds();
     return !unstratified_[c];
 }
 
 template <class A>
 bool DEPGRAPH<A>::isDisjunctive(unsigned c) const {
-    computeSpecialEdges();
+    computeComponentKinds();
     return disjunctive_[c];
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <ostream>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "program/rule.hpp"
@@ -127,13 +128,6 @@ class DEPGRAPH {
 
     static constexpr unsigned NONE = COMPONENT_FACTORY::NONE;
 
-    // A negative edge (kind 0: from a literal under "not" to a head atom of its rule) or a
-    // head edge (kind 1: between two atoms of one head).
-    struct EDGE {
-        unsigned from, to;
-        uint8_t kind;
-    };
-
     // The rules of one component, pointing into the program the graph was built from:
     // exit rules first, then recursive rules, each in program order.
     struct SUBPROGRAM {
@@ -201,18 +195,24 @@ class DEPGRAPH {
     unsigned registerNode(const A &atom);
     void readAtomsFromRules(std::span<const RULE_T> rules);
     std::vector<uint8_t> buildGraph(std::span<const RULE_T> rules);
+    void addHead(const TDISJUNCTION<A> &head);
     void insertConstraintsIntoGraph(std::span<const CONSTRAINT_T> constraints);
     void computeComponents(bool specialOrdering);
     void computeAllComponentSubprograms(std::span<const RULE_T> rules,
                                         const std::vector<uint8_t> &ruleSelfRecursive);
     void computeAllComponentConstraints(std::span<const CONSTRAINT_T> constraints);
-    void computeSpecialEdges() const;
+    void computeComponentKinds() const;
     void printAdjacencyMatrix() const;
 
     bool predicateLevel_, allEdges_, aggregatesExist_;
     ADJACENCY_LIST adjacency_;
     std::vector<const A *> nodes_;
-    std::vector<EDGE> specialEdges_;
+    // (from, to): a literal under "not" and a head atom of its rule.
+    std::vector<std::pair<unsigned, unsigned>> negativeEdges_;
+    // The nodes of the heads with two or more atoms, head after head; head h occupies
+    // headNodes_[headStart_[h] .. headStart_[h+1]). Kept instead of an edge per pair of
+    // head atoms, which would grow with the square of a head's length.
+    std::vector<unsigned> headNodes_, headStart_{0};
 
     unsigned count_ = 0;
     std::vector<unsigned> componentOf_;
@@ -224,7 +224,7 @@ class DEPGRAPH {
     std::vector<CONSTRAINT_T> componentConstraints_;
 
     mutable std::vector<uint8_t> unstratified_, disjunctive_;  // filled on first use
-    mutable bool specialEdgesComputed_ = false;
+    mutable bool componentKindsComputed_ = false;
     mutable int8_t cyclicCache_ = -1, hcfCache_ = -1, stronglyHcfCache_ = -1;
 };
 

@@ -176,6 +176,25 @@ TEST(DepgraphProperties, StratifiedDisjunctiveCyclicHcf) {
         {"self by atom", {"p(X) :- p(Y), q(X,Y)."}, 0, "p(X)", true, false, false, true, true},
         {"same atom", {"p(X) :- p(X), q(X)."}, 0, "p(X)", true, false, true, true, false},
         {"disjunctive self", {"a v b :- a.", "b :- a."}, P, "a", true, false, true, true, false},
+        // Two atoms of a long head in one component, apart in the head.
+        {"long head cycle",
+         {"a v c v d v b :- e.", "a :- b.", "b :- a."},
+         P,
+         "a",
+         true,
+         true,
+         true,
+         false,
+         false},
+        {"long head apart",
+         {"a v c v d v b :- e.", "a :- b.", "b :- a."},
+         P,
+         "c",
+         true,
+         false,
+         false,
+         true,
+         true},
     };
     int n = 0;
     for (const PropertyCase &test : cases) {
