@@ -150,11 +150,16 @@ bool GROUNDING::groundRules(std::span<const RULE *const> rules, bool exit, ITERA
     return true;
 }
 
-// A rule whose head spans several components is grounded in the first of them only.
-bool GROUNDING::isAlreadyInstantiated(const RULE &rule, unsigned c) const {
-    for (const ATOM &atom : *rule.getHead())
-        if (graph.componentOf(DEPGRAPH<ATOM>::nodeOf(atom)) < c) return true;
-    return false;
+// A rule whose head spans several components is grounded in the first of them only. That
+// component is found once per rule: a head of n atoms may span n components.
+bool GROUNDING::isAlreadyInstantiated(const RULE &rule, unsigned c) {
+    const DISJUNCTION &head = *rule.getHead();
+    if (head.size() == 1) return false;
+    auto [entry, added] = firstComponent_.try_emplace(&rule, c);
+    if (added)
+        for (const ATOM &atom : head)
+            entry->second = std::min(entry->second, graph.componentOf(DEPGRAPH<ATOM>::nodeOf(atom)));
+    return entry->second < c;
 }
 
 void GROUNDING::InstantiateRule(const RULE &rule, bool exit, ITERATION &iteration, unsigned number) {
@@ -316,11 +321,14 @@ void GROUNDING::deriveCertain(const ATOM &atom, ITERATION &iteration) {
 void GROUNDING::storeGroundRule(const DISJUNCTION &head, ITERATION &iteration) {
     std::unique_ptr<GCONJUNCTION> body = groundBody();
     GDISJUNCTION groundHead;
+    if (inHead_.size() < GATOM::count() + head.size()) inHead_.resize(GATOM::count() + head.size(), 0);
     for (const ATOM &atom : head) {
         GATOM g(atom.getIndex(), groundParams(atom));
-        if (std::find(groundHead.begin(), groundHead.end(), g) == groundHead.end()) groundHead.push_back(g);
+        if (!inHead_[g.getIndex()]) groundHead.push_back(g);
+        inHead_[g.getIndex()] = 1;
     }
     for (GATOM g : groundHead) {
+        inHead_[g.getIndex()] = 0;
         const ATOM &atom = g.getTheRealOne();
         if (I.undefined.contains(atom) || iteration.in->undefined.contains(atom) ||
             iteration.out->undefined.contains(atom))
@@ -553,4 +561,5 @@ void GROUNDING::cleanMemory() {
     deltaB.clear();
     std::vector<cell>().swap(stack_);
     aggregates_.clear();
+    firstComponent_.clear();
 }

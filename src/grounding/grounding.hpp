@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 #include "grounding/interpret.hpp"
@@ -51,7 +52,7 @@ class GROUNDING {
     void prepareStatements();
     bool groundComponent(unsigned c);
     bool groundRules(std::span<const RULE *const> rules, bool exit, ITERATION &iteration, unsigned number);
-    bool isAlreadyInstantiated(const RULE &rule, unsigned c) const;
+    bool isAlreadyInstantiated(const RULE &rule, unsigned c);
     void InstantiateRule(const RULE &rule, bool exit, ITERATION &iteration, unsigned number);
     template <class F>
     void InstantiateBody(OrderedBody &body, const INTERPRET *in, F &&instance);
@@ -109,7 +110,8 @@ class GROUNDING {
     std::vector<uint8_t> done;         // per predicate: its component is evaluated
     std::vector<unsigned> size;        // per predicate: EDB facts plus atoms merged into I
     INTERPRET deltaA, deltaB;
-    std::vector<unsigned> deltaCountA, deltaCountB;  // per predicate: atoms put into the delta
+    std::vector<unsigned> deltaCountA, deltaCountB;              // per predicate: atoms put into the delta
+    std::unordered_map<const RULE *, unsigned> firstComponent_;  // of the rules with several head atoms
     const DEPGRAPH<ATOM> &graph;
     bool printInstantiation;
     STATUS status = RUNNING;
@@ -119,6 +121,7 @@ class GROUNDING {
     std::vector<TERM> buffer_;                 // instantiated arguments of one atom
     std::vector<TERM> otherBuffer_;            // the same, for comparing two atoms
     std::vector<GLITERAL> groundBody_;         // open literals of the instance, in body order
+    std::vector<uint8_t> inHead_;              // by ground atom: in the head being stored
     std::vector<AGGREGATE_MATCH> aggregates_;  // by body index; empty entries for other literals
     std::vector<TERM> elementTerms_;           // the instantiated terms of one set element
 };

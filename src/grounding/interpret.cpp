@@ -229,9 +229,23 @@ bool VATOMSET::contains(unsigned predicate, std::span<const TERM> params) const 
 }
 
 ATOMSET &VATOMSET::slot(unsigned predicate) {
-    if (sets_.size() <= predicate) sets_.resize(std::max<size_t>(ATOM::Predicates.size(), predicate + 1));
+    if (sets_.size() <= predicate) {
+        sets_.resize(std::max<size_t>(ATOM::Predicates.size(), predicate + 1));
+        listed_.resize(sets_.size(), 0);
+    }
     if (!sets_[predicate]) sets_[predicate] = std::make_unique<ATOMSET>();
+    if (!listed_[predicate]) {
+        listed_[predicate] = 1;
+        usedSorted_ = usedSorted_ && (used_.empty() || used_.back() < predicate);
+        used_.push_back(predicate);
+    }
     return *sets_[predicate];
+}
+
+const std::vector<unsigned> &VATOMSET::usedSlots() const {
+    if (!usedSorted_) std::sort(used_.begin(), used_.end());
+    usedSorted_ = true;
+    return used_;
 }
 
 bool VATOMSET::erase(const ATOM &atom) {
@@ -240,14 +254,17 @@ bool VATOMSET::erase(const ATOM &atom) {
 }
 
 void VATOMSET::clear() {
-    for (auto &set : sets_)
-        if (set) set->clear();
+    for (unsigned predicate : used_) {
+        sets_[predicate]->clear();
+        listed_[predicate] = 0;
+    }
+    used_.clear();
+    usedSorted_ = true;
 }
 
 size_t VATOMSET::size() const {
     size_t n = 0;
-    for (const auto &set : sets_)
-        if (set) n += set->size();
+    for (unsigned predicate : used_) n += sets_[predicate]->size();
     return n;
 }
 

@@ -121,6 +121,8 @@ class ATOMSET {
 };
 
 // One ATOMSET per predicate index, grown on insertion to the size of the predicate table.
+// Clearing and walking cost in proportion to the predicates that got atoms since the last
+// clear, not to the predicate table: the grounder clears its deltas once per component.
 class VATOMSET {
   public:
     // Positions result on the first atom of atom's predicate; arguments play no role.
@@ -143,14 +145,20 @@ class VATOMSET {
     // Every atom, predicate slots in index order, atoms in set order.
     template <class F>
     void forEach(F &&f) const {
-        for (const auto &set : sets_)
-            if (set)
-                for (const ATOM &atom : *set) f(atom);
+        for (unsigned predicate : usedSlots())
+            for (const ATOM &atom : *sets_[predicate]) f(atom);
     }
 
   private:
+    // The slot of predicate, created if need be and listed as used.
     ATOMSET &slot(unsigned predicate);
+    // The predicates that got an atom since the last clear, in index order.
+    const std::vector<unsigned> &usedSlots() const;
+
     std::vector<std::unique_ptr<ATOMSET>> sets_;  // null until the predicate gets an atom
+    std::vector<uint8_t> listed_;                 // by predicate: in used_
+    mutable std::vector<unsigned> used_;          // each predicate once; sorted when read
+    mutable bool usedSorted_ = true;
 };
 
 // The interpretation of the grounding. An atom is never in both sets.

@@ -40,6 +40,35 @@ TEST(AtomSets, CursorRunsOverOnePredicateInAtomOrder) {
     EXPECT_EQ(set.size(), 3u);
 }
 
+// Walking and clearing visit only the predicates that got atoms since the last clear, in
+// predicate order whatever the order of insertion, and a clear empties every one of them.
+TEST(AtomSets, WalkAndClearFollowThePredicatesInUse) {
+    ATOM first = atom("use_first", {"x"}), second = atom("use_second", {"x"}),
+         third = atom("use_third", {"x"});
+    VATOMSET set;
+    auto walk = [&] {
+        std::vector<std::string> seen;
+        set.forEach([&](const ATOM &a) { seen.push_back(text(a)); });
+        return seen;
+    };
+    set.add(third);
+    set.add(first);
+    set.add(third);
+    EXPECT_EQ(walk(), (std::vector<std::string>{"use_first(x)", "use_third(x)"}));
+    set.add(second);
+    EXPECT_EQ(walk(), (std::vector<std::string>{"use_first(x)", "use_second(x)", "use_third(x)"}));
+    EXPECT_EQ(set.size(), 3u);
+    set.clear();
+    EXPECT_TRUE(walk().empty());
+    EXPECT_FALSE(set.contains(first) || set.contains(second) || set.contains(third));
+    EXPECT_EQ(set.size(), 0u);
+    set.erase(first);
+    set.add(second);
+    EXPECT_EQ(walk(), (std::vector<std::string>{"use_second(x)"}));
+    set.clear();
+    EXPECT_EQ(set.size(), 0u);
+}
+
 // Random adds, erasures and clears on one predicate; after each step, searches with
 // random patterns must yield exactly what a scan of an ordered set yields when filtered
 // by the pattern, in the same order.
