@@ -101,6 +101,28 @@ def aggregates(family, sizes):
         yield Instance("agg-" + family, n, kesp_text, clingo_text, ["-silent", "-n=1"], ["1"], answer)
 
 
+def chain_text(n, variables, clingo):
+    """a0 :- b. a1 :- a0. ...: n components of one predicate each."""
+    arguments = "(X)" if variables else ""
+    facts = "b(1). b(2).\n" if variables else "b.\n"
+    return facts + "".join("a%d%s :- %s%s.\n" % (i, arguments, "a%d" % (i - 1) if i else "b", arguments)
+                           for i in range(n))
+
+
+def disjunction_text(n, variables, clingo):
+    """One disjunction of n atoms over n predicates; clingo writes ';' for 'v'."""
+    atoms = ["a%d%s" % (i, "(X)" if variables else "") for i in range(n)]
+    return (" ; " if clingo else " v ").join(atoms) + (" :- d(X).\nd(1).\n" if variables else ".\n")
+
+
+def shape(family, text, sizes):
+    """Programs whose size grows in one direction: the times and memory show how kesp scales."""
+    for n in sizes:
+        variables = family.endswith("-var")
+        yield Instance(family, n, text(n, variables, False), text(n, variables, True), ["-silent", "-n=1"], ["1"],
+                       lambda k, c: "same (sat)" if "{" in k and "Answer:" in c else "DIFFERENT")
+
+
 def suite(quick):
     """Three sizes per family; the largest takes clingo a few seconds."""
     pick = (lambda sizes: sizes[:1]) if quick else (lambda sizes: sizes)
@@ -116,6 +138,10 @@ def suite(quick):
     yield from aggregates("knapsack", pick([20, 30, 40]))
     yield from aggregates("cover", pick([40, 80, 120]))
     yield from search("cover", pick([20, 40, 60]))
+    yield from shape("chain", chain_text, pick([50000, 100000, 200000]))
+    yield from shape("chain-var", chain_text, pick([25000, 50000, 100000]))
+    yield from shape("disj", disjunction_text, pick([1000, 2000, 4000]))
+    yield from shape("disj-var", disjunction_text, pick([1000, 2000, 4000]))
 
 
 def measure(args, timeout):
