@@ -227,10 +227,22 @@ WEIGHT_LEVEL *checkWC(int format, TERM *weight, TERM *level) {
 
 // --- statements ---
 
+namespace {
+
+// A statement that the in-memory run cannot evaluate is reported and dropped.
+bool refused(const DISJUNCTION *head, const CONJUNCTION *body, const char *opening, const char *closing) {
+    if (!refuseExternalTerms(head, body ? *body : CONJUNCTION(), opening, closing)) return false;
+    abandonStatement();
+    return true;
+}
+
+}  // namespace
+
 // Aggregates are standardised after the list terms are spelled out, so that the literals
 // which spell out a term inside a set become part of that set.
 RULE *newParsedRule(DISJUNCTION *head, CONJUNCTION *body) {
     auto rule = own(new RULE(std::move(*own(head)), own(body)));
+    if (refused(rule->getHead(), rule->getBody(), "", "")) return nullptr;
     if (hasXTerm) {
         if (!rule->getBody()) rule->setBody(std::make_unique<CONJUNCTION>());
         rewriteXTerms(rule->getHead(), *rule->getBody());
@@ -257,6 +269,7 @@ RULE *newIntervalRule(char *name, TERM *low, TERM *high) {
 
 // A strict rule belongs to no object: it is filed as a rule of the default object.
 void fileClause(RULE *rule, bool strict) {
+    if (!rule) return;
     unsigned object = CurrentOID;
     if (strict) CurrentOID = 0;
     newRule(std::move(*own(rule)));
@@ -266,6 +279,7 @@ void fileClause(RULE *rule, bool strict) {
 
 void fileConstraint(CONJUNCTION *body) {
     auto conjunction = own(body);
+    if (refused(nullptr, conjunction.get(), ":- ", "")) return;
     if (hasXTerm) rewriteXTerms(nullptr, *conjunction);
     standardizeBody(*conjunction);
     newConstraint(std::move(*conjunction));
@@ -274,6 +288,7 @@ void fileConstraint(CONJUNCTION *body) {
 void fileWeakConstraint(CONJUNCTION *body, WEIGHT_LEVEL *weights) {
     auto conjunction = own(body);
     auto weightLevel = own(weights);
+    if (refused(nullptr, conjunction.get(), ":~ ", "")) return;
     if (hasXTerm) rewriteXTerms(nullptr, *conjunction);
     standardizeBody(*conjunction);
     newWeakConstraint(std::move(*conjunction), weightLevel.get());
@@ -285,6 +300,7 @@ void fileQuery(CONJUNCTION *body) {
         std::cout.flush();
         std::cerr << "Query " << *query << " replaces " << *Query << ".\n";
     }
+    if (refused(nullptr, query.get(), "", "?")) return;
     if (hasXTerm) rewriteQuery(*query);
     Query = std::move(query);
     LocalVariables.clear();

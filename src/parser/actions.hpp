@@ -50,9 +50,10 @@ TERM *newWeightTerm(int integer, char *fraction);  // in thousandths; fraction m
 WEIGHT_LEVEL *checkWC(int format, TERM *weight, TERM *level);
 
 // --- statements ---
-RULE *newParsedRule(DISJUNCTION *head, CONJUNCTION *body);  // body null: none
+// body null: none. Null when the rule was reported and dropped.
+RULE *newParsedRule(DISJUNCTION *head, CONJUNCTION *body);
 RULE *newIntervalRule(char *name, TERM *low, TERM *high);
-void fileClause(RULE *rule, bool strict);
+void fileClause(RULE *rule, bool strict);  // a null rule files nothing
 void fileConstraint(CONJUNCTION *body);
 void fileWeakConstraint(CONJUNCTION *body, WEIGHT_LEVEL *weights);
 void fileQuery(CONJUNCTION *body);

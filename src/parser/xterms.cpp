@@ -1,6 +1,8 @@
 #include "parser/xterms.hpp"
 
 #include <algorithm>
+#include <sstream>
+#include <string>
 
 #include "driver/dl.hpp"
 #include "parser/construct.hpp"
@@ -115,7 +117,80 @@ void replacePlaceholders(ATOM &atom) {
     forEachTerm(atom, [](TERM &term) { term = asVariable(term); });
 }
 
+std::string writtenText(const TERM &term);
+
+std::string writtenList(const std::vector<TERM> &terms) {
+    std::string text;
+    for (const TERM &term : terms) text += (text.empty() ? "" : ",") + writtenText(term);
+    return text;
+}
+
+// A variable by its name, a list or function term spelled out.
+std::string writtenText(const TERM &term) {
+    if (term.isVar()) {
+        for (const auto &[name, index] : LocalVariables.names)
+            if (index == term.getIndex()) return name;
+        return "_";
+    }
+    if (!isPlaceholder(term)) {
+        std::ostringstream text;
+        text << term;
+        return text.str();
+    }
+    const XTERM_ENTRY &entry = entryOf(term.getIndex());
+    if (entry.name == "List") return "[" + writtenList(entry.arguments) + "]";
+    if (entry.name == "LISTHT")
+        return "[" + writtenText(entry.arguments[0]) + "|" + writtenText(entry.arguments[1]) + "]";
+    return entry.name + "(" + writtenList(entry.arguments) + ")";
+}
+
+// Turns every variable and list or function term of the atom into a constant of its
+// written text, so that the atom prints as it was written.
+// An aggregate's guards print only as variables or numbers, so they keep their form.
+void spellAsWritten(ATOM &atom) {
+    auto spell = [](TERM &term) {
+        if (term.isVar() || isPlaceholder(term)) term = TERM(std::string_view(writtenText(term)));
+    };
+    if (!atom.isAggregate()) {
+        std::ranges::for_each(atom.getParams(), spell);
+        return;
+    }
+    AGGREGATEFUNCTION &function = atom.getAggregate().getFunction();
+    std::ranges::for_each(function.terms, spell);
+    for (LITERAL &literal : function.conjunction) spellAsWritten(literal.getAtom());
+}
+
+DISJUNCTION asWritten(DISJUNCTION head) {
+    std::ranges::for_each(head, spellAsWritten);
+    return head;
+}
+
+CONJUNCTION asWritten(CONJUNCTION body) {
+    for (LITERAL &literal : body) spellAsWritten(literal.getAtom());
+    return body;
+}
+
+bool hasExternalAtom(const CONJUNCTION &body) {
+    return std::ranges::any_of(body, [](const LITERAL &literal) {
+        const ATOM &atom = literal.getAtom();
+        if (atom.isAggregate()) return hasExternalAtom(atom.getAggregate().getFunction().conjunction);
+        return atom.getType() == PREDICATE_NAMES::TYPE_XTERM_BUILTIN;
+    });
+}
+
 }  // namespace
+
+bool refuseExternalTerms(const DISJUNCTION *head, const CONJUNCTION &body, const char *opening,
+                         const char *closing) {
+    if (DatabaseSupport || (!hasXTerm && !hasExternalAtom(body))) return false;
+    std::ostringstream message;
+    message << "List terms, function terms and external built-ins are supported only with -DBSupport: "
+            << opening;
+    if (head) message << asWritten(*head) << (body.empty() ? "" : " :- ");
+    message << asWritten(body) << closing;
+    parserError(message.str().c_str());
+    return true;
+}
 
 void rewriteXTerms(DISJUNCTION *head, CONJUNCTION &body) {
     spellOut(head, body);

@@ -11,3 +11,9 @@ void rewriteXTerms(DISJUNCTION *head, CONJUNCTION &body);
 // Files the query body as the rule of "aux___query" over the query's variables and
 // leaves that atom as the query.
 void rewriteQuery(CONJUNCTION &query);
+// Only the database mode evaluates those built-ins: elsewhere a statement with list or
+// function terms or external built-ins would silently derive nothing. Reports such a
+// statement as written (opening, head, " :- ", body, closing) and returns true; false for
+// any other statement, and for every statement in the database mode.
+bool refuseExternalTerms(const DISJUNCTION *head, const CONJUNCTION &body, const char *opening,
+                         const char *closing);
