@@ -3,7 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <string>
+#include <string_view>
 
+#include "database/odbc.hpp"
 #include "driver/output.hpp"
 #include "driver/run.hpp"
 #include "driver/stats.hpp"
@@ -31,7 +34,7 @@ void parseDirectives(FILE *) {}
 void parseSql(FILE *) {}
 void parsePlan(FILE *) {}
 
-[[noreturn]] void refuseInput(const char *message) {
+[[noreturn]] void refuse(std::string_view message) {
     std::cerr << message << '\n';
     ExitImmediately(1);
 }
@@ -42,12 +45,12 @@ InputParser chooseParser(const std::string &name) {
     if (name.ends_with(".typ") && DatabaseSupport) return parseDirectives;
     if (name.ends_with(".obs")) return parseObservations;
     if (name.ends_with(".sql")) {
-        if (OptionFrontend != FRONTEND_SQL) refuseInput("SQL frontend not selected.");
+        if (OptionFrontend != FRONTEND_SQL) refuse("SQL frontend not selected.");
         return parseSql;
     }
     if (name.ends_with(".plan")) {
         if (OptionFrontend != FRONTEND_C && OptionFrontend != FRONTEND_K)
-            refuseInput("No planning frontend selected.");
+            refuse("No planning frontend selected.");
         return parsePlan;
     }
     return parseProgram;
@@ -72,6 +75,14 @@ void readFile(const char *name) {
 //
 // One routine per step, called in pipeline order by runSequence. A step whose stage is
 // not built yet has an empty body: it marks where that stage is called.
+
+// A front-end or the database mode whose subsystem is not built would read its input into
+// nothing and answer as if that were the whole program.
+void refuseUnavailableModes(const RunSettings &run) {
+    if (OptionFrontend > FRONTEND_CAUTIOUS)
+        refuse(std::string(run.frontendOption) + " is not available in this build.");
+    if (DatabaseSupport) refuse("-DBSupport is not available in this build.");
+}
 
 void checkOptionConflicts(const RunSettings &run) {
     if (run.detConsOnly && OptionFrontend != FRONTEND_PLAIN) {
@@ -167,7 +178,12 @@ void timed(DRIVER_TIMER stage, STAGE &&run) {
     timer[stage].stop();
 }
 
-void importFromDatabases() {}
+// Nothing reaches a database yet: a program that imports its facts would run on none, and
+// one that exports its answer would lose it.
+void importFromDatabases() {
+    if (!ODBC_Imports.empty()) refuse("#import is not available in this build.");
+    if (!ODBC_Exports.empty()) refuse("#export is not available in this build.");
+}
 void basicRewriting() {}
 void projectionRewriting() {}
 void subsumptionChecking() {}
@@ -303,7 +319,7 @@ void answerWithoutSearch(const Costs &costs) {
         if (!constraint.hasPositive()) SafeExit(0);
     if (OptionVerbosity) std::cout << '\n';
     if (OptionFrontend != FRONTEND_PLAIN) {
-        if (answerCallback) answerCallback(nullptr, &I, nullptr);
+        answerCallback(nullptr, &I, nullptr);
         return;
     }
     bool weak = !WConstraints.empty();
@@ -379,6 +395,7 @@ void searchAnswerSets(const RunSettings &run, const Costs &costs) {
 }
 
 [[noreturn]] void runSequence(const RunSettings &run) {
+    refuseUnavailableModes(run);
     checkOptionConflicts(run);
     startTimers();
     setUpTables();

@@ -246,13 +246,14 @@ void requestPrint(const char *, const char *, RunSettings &run) {
 }
 
 template <Frontend Selected>
-void selectFrontend(const char *, const char *, RunSettings &) {
+void selectFrontend(const char *, const char *argument, RunSettings &run) {
     OptionFrontend = Selected;
+    run.frontendOption = argument;
 }
 
 template <Frontend Selected, int &Variant, int Value>
-void selectVariant(const char *, const char *, RunSettings &) {
-    OptionFrontend = Selected;
+void selectVariant(const char *option, const char *argument, RunSettings &run) {
+    selectFrontend<Selected>(option, argument, run);
     Variant = Value;
 }
 
@@ -299,14 +300,14 @@ void disableOptimizations(const char *, const char *, RunSettings &) {
 }
 
 // A secure-planning check: value 1 or 2 is stored as 0 or 1; the front-end is chosen either way.
-void readPlanCheck(const char *option, const char *argument, int &check, const char *warning) {
+void readPlanCheck(const char *option, const char *argument, RunSettings &run, int &check,
+                   const char *warning) {
     std::string_view value = argument + std::strlen(option);
     if (value == "1" || value == "2")
         check = value[0] - '1';
     else
         std::cerr << warning << '\n';
-    OptionFrontend = FRONTEND_K;
-    FPlan = 1;
+    selectVariant<FRONTEND_K, FPlan, 1>(option, argument, run);
 }
 
 using enum Match;
@@ -392,18 +393,18 @@ constexpr OptionEntry optionTable[] = {
     {"-FPopt", Exact, selectVariant<FRONTEND_K, FPlan, 2>},
     {"-FPsec", Exact, selectVariant<FRONTEND_K, FPlan, 1>},
     {"-FPcheck=", Prefix,
-     [](const char *option, const char *argument, RunSettings &) {
-         readPlanCheck(option, argument, FPcheck,
+     [](const char *option, const char *argument, RunSettings &run) {
+         readPlanCheck(option, argument, run, FPcheck,
                        "-FPcheck Ignored - Implemented checks are 1 and 2. Check defaults to FPcheck=1.");
      }},
     {"-FPsoundcheck=", Prefix,
-     [](const char *option, const char *argument, RunSettings &) {
-         readPlanCheck(option, argument, FPsoundcheck,
+     [](const char *option, const char *argument, RunSettings &run) {
+         readPlanCheck(option, argument, run, FPsoundcheck,
                        "-FPsoundcheck Ignored - Implemented checks are 1 and 2.");
      }},
     {"-FPcompletecheck=", Prefix,
-     [](const char *option, const char *argument, RunSettings &) {
-         readPlanCheck(option, argument, FPcompletecheck,
+     [](const char *option, const char *argument, RunSettings &run) {
+         readPlanCheck(option, argument, run, FPcompletecheck,
                        "-FPcompletecheck Ignored - Implemented checks are 1 and 2.");
      }},
     {"-planlength=", Prefix, readBounded<maxPlanLength>},

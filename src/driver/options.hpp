@@ -116,7 +116,8 @@ struct RunSettings {
     bool readStdin = false;
     bool printDepGraphs = false;
     bool specialModelChecker = false;
-    unsigned printRequests = 0;  // PrintRequest bits
+    unsigned printRequests = 0;            // PrintRequest bits
+    const char *frontendOption = nullptr;  // the argument that chose OptionFrontend, as written
     std::vector<const char *> files;
 };
 

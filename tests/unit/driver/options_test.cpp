@@ -195,6 +195,19 @@ TEST_F(CommandLine, SecurePlanningCheckSelectsTheFrontendEvenWhenIgnored) {
     EXPECT_EQ(1, FPcheck);
 }
 
+// The run names the option that chose a front-end it cannot run, so every front-end
+// option must record itself, and the last one wins.
+TEST_F(CommandLine, EveryFrontendOptionIsRecordedAsWritten) {
+    for (const char *option : {"-brave", "-FB", "-cautious", "-FC", "-FD", "-FDmincost", "-FDmin",
+                               "-FDsingle", "-FR", "-FRmin", "-FRsingle", "-FPc", "-FP", "-FPopt", "-FPsec",
+                               "-FPcheck=1", "-FPsoundcheck=2", "-FPcompletecheck=7", "-FS"}) {
+        RunSettings run = read({"-FD", option, "-n=1"});
+        ASSERT_NE(nullptr, run.frontendOption) << option;
+        EXPECT_STREQ(option, run.frontendOption);
+    }
+    EXPECT_EQ(nullptr, read({"-DBSupport", "-n=1"}).frontendOption);
+}
+
 TEST_F(CommandLine, OutOfRangeIntegerBoundLeavesItUnset) {
     read({"-N=1000000000"});
     EXPECT_EQ(-1, MaxInteger);
