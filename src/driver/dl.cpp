@@ -1,8 +1,10 @@
 #include "driver/dl.hpp"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -56,19 +58,32 @@ InputParser chooseParser(const std::string &name) {
     return parseProgram;
 }
 
-// An unreadable file is reported and skipped; it is no parser error.
+// A directory opens like a file and a closed standard input like any other, but both fail
+// at the first read, which the lexer could only end the process on.
+bool readable(FILE *input) {
+    int first = std::getc(input);
+    if (first == EOF) return !std::ferror(input);
+    std::ungetc(first, input);
+    return true;
+}
+
+// An input that cannot be opened or read is reported and skipped; it is no parser error.
+bool opened(FILE *input) {
+    parser_line = 0;
+    if (input && readable(input)) return true;
+    yyerror("can't open input");
+    return false;
+}
+
 void readFile(const char *name) {
     parser_file = name;
-    parser_line = 0;
     FILE *input = std::fopen(name, "r");
-    if (!input) {
-        yyerror("can't open input");
-        return;
+    if (opened(input)) {
+        if (OptionVerbosity) std::cout << "Reading \"" << name << "\"\n";
+        parser_line = 1;
+        chooseParser(parser_file)(input);
     }
-    if (OptionVerbosity) std::cout << "Reading \"" << name << "\"\n";
-    parser_line = 1;
-    chooseParser(parser_file)(input);
-    std::fclose(input);
+    if (input) std::fclose(input);
 }
 
 // --- run sequence ---
@@ -112,6 +127,7 @@ void readInput(const RunSettings &run, FILE *standardInput) {
     for (const char *name : run.files) readFile(name);
     if (!run.readStdin) return;
     parser_file = "";
+    if (!opened(standardInput)) return;
     parser_line = 1;
     parseProgram(standardInput);
 }
@@ -142,6 +158,15 @@ void clearGroundFlags() {
 // The callback that answers each answer set, by front-end; the diagnosis and planning
 // front-ends bring their own.
 MODEL_GENERATOR::CALLBACK answerCallback = nullptr;
+
+// Every answer passes here, so that a failed write to standard output stops the search
+// instead of computing answers that nobody receives.
+bool answer(MODEL_GENERATOR *generator, const INTERPRET *facts, const GINTERPRET *model) {
+    errno = 0;
+    bool goOn = answerCallback(generator, facts, model);
+    checkStandardOutput();
+    return goOn;
+}
 
 void setUpFrontend() {
     static constexpr MODEL_GENERATOR::CALLBACK reasoningCallbacks[] = {DatalogCallback, BraveCallback,
@@ -319,7 +344,7 @@ void answerWithoutSearch(const Costs &costs) {
         if (!constraint.hasPositive()) SafeExit(0);
     if (OptionVerbosity) std::cout << '\n';
     if (OptionFrontend != FRONTEND_PLAIN) {
-        answerCallback(nullptr, &I, nullptr);
+        answer(nullptr, &I, nullptr);
         return;
     }
     bool weak = !WConstraints.empty();
@@ -367,7 +392,7 @@ void searchWithGenerator(MODEL_GENERATOR &generator, const RunSettings &run, con
     bool timeFirst = generator.printedModels == 0;
     if (timeFirst) generator.firstAnswerTimer.start();
     generator.callbackTimer.start();
-    answerCallback(&generator, &I, generator.bestModel.get());
+    answer(&generator, &I, generator.bestModel.get());
     generator.callbackTimer.stop();
     if (timeFirst) generator.firstAnswerTimer.stop();
     generator.totalTimer.stop();
@@ -383,7 +408,7 @@ void searchAnswerSets(const RunSettings &run, const Costs &costs) {
                      (run.specialModelChecker ? 0u : MODEL_GENERATOR::FLAG_CHECK_STABILITY);
     MODEL_GENERATOR generator(
         GroundIDB, GroundConstraints, GroundWConstraints, Query.get(), &EDB, &I, models, &costs.bound, flags,
-        answerCallback, nullptr, AGGREGATEATOM::aggregateFunctionsCount > 0, &costs.violation,
+        answer, nullptr, AGGREGATEATOM::aggregateFunctionsCount > 0, &costs.violation,
         !GroundWConstraints.empty() || !ViolatedWConstraints.empty(), !WConstraints.empty(),
         OptionTraceComputationWC, OptionCostBound, MaxWeakConstraintLevel,
         AGGREGATEATOM::aggregateFunctionsCount, HeuristicSequence, HeuristicCombinationSequence);
@@ -393,6 +418,9 @@ void searchAnswerSets(const RunSettings &run, const Costs &costs) {
         searchWithGenerator(generator, run, costs);
     if (OptionStatsLevel) PrintFinalStatistics(&generator);
 }
+
+// What the run is doing, for the report that memory ran out.
+const char *stage = "reading the input";
 
 [[noreturn]] void runSequence(const RunSettings &run) {
     refuseUnavailableModes(run);
@@ -407,6 +435,7 @@ void searchAnswerSets(const RunSettings &run, const Costs &costs) {
     addStrongNegationConstraints();
     handleQuery();
     rewriteInheritance();
+    stage = "grounding";
     importFromDatabases();
     timed(TIMER_BASIC_REWRITING, basicRewriting);
     if (OptionRewrite) timed(TIMER_PROJECTION_REWRITING, projectionRewriting);
@@ -424,6 +453,7 @@ void searchAnswerSets(const RunSettings &run, const Costs &costs) {
     runAfterGroundingHook();
     printDependencyGraphs(run);
     timer[TIMER_TOTAL].stop();
+    stage = "searching";
     if (GroundIDB.empty()) {
         answerWithoutSearch(costs);
         if (OptionStatsLevel) PrintFinalStatistics(nullptr);
@@ -441,9 +471,7 @@ void printBanner(const RunSettings &run) {
         printLogo("");
 }
 
-}  // namespace
-
-int kespMain(int argc, char **argv) {
+int runKesp(int argc, char **argv) {
     RunSettings run = readCommandLine(argc, argv);
     switch (run.outcome) {
         case Outcome::Help:
@@ -466,4 +494,17 @@ int kespMain(int argc, char **argv) {
     if (OptionVerbosity) return 0;
     printUsage(std::cerr, false);
     return -1;
+}
+
+}  // namespace
+
+// Memory that runs out ends the run here, once the stack is unwound; the global program
+// stays, so nothing is freed or built on the way out.
+int kespMain(int argc, char **argv) {
+    try {
+        return runKesp(argc, argv);
+    } catch (const std::bad_alloc &) {
+        std::cerr << "Out of memory while " << stage << ".\n";
+        ExitImmediately(1);
+    }
 }

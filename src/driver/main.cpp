@@ -1,3 +1,5 @@
 #include "driver/dl.hpp"
+#include "driver/exits.hpp"
 
-int main(int argc, char **argv) { return kespMain(argc, argv); }
+// Through ExitImmediately, so that help and usage text that could not be written fail too.
+int main(int argc, char **argv) { ExitImmediately(kespMain(argc, argv)); }

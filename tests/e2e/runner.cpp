@@ -6,6 +6,10 @@
 //   === name of the case
 //   args: -silent prog.lp 'quoted arg'
 //   status: 1
+//   stdin: closed           (optional: kesp starts with standard input closed)
+//   stdout: full            (optional: standard output is /dev/full, or "broken pipe", a
+//                            pipe nobody reads, with SIGPIPE ignored; nothing is compared)
+//   memory: 300             (optional: address space limit in MB)
 //   --- file prog.lp        (written into the case's fresh working directory)
 //   p(a).
 //   --- stdin
@@ -55,6 +59,9 @@ struct Case {
     int status = 0;
     std::vector<std::pair<std::string, std::string>> files;
     bool hasStdin = false;
+    bool stdinClosed = false;
+    std::string stdoutKind;  // "", "full" or "broken pipe"
+    std::string memoryMB;
     std::string stdinText;
     Expected out, err;
 };
@@ -137,6 +144,12 @@ std::vector<Case> parseCaseFile(const fs::path &path) {
             c.args = splitArgs(line.substr(5));
         } else if (line.rfind("status:", 0) == 0) {
             c.status = std::stoi(line.substr(7));
+        } else if (line == "stdin: closed") {
+            c.stdinClosed = true;
+        } else if (line.rfind("stdout: ", 0) == 0) {
+            c.stdoutKind = line.substr(8);
+        } else if (line.rfind("memory: ", 0) == 0) {
+            c.memoryMB = line.substr(8);
         } else if (!line.empty() && line[0] != '#') {
             ADD_FAILURE() << path << ": stray line in case '" << c.name << "': " << line;
         }
@@ -150,27 +163,56 @@ struct Result {
     bool timedOut = false;
 };
 
-Result run(const std::vector<std::string> &args, const fs::path &cwd, const std::string *stdinText) {
+// How the process is started beyond its arguments.
+struct Streams {
+    const std::string *stdinText = nullptr;
+    bool stdinClosed = false;
+    std::string stdoutKind;
+    std::string memoryMB;
+};
+
+Result run(const std::vector<std::string> &args, const fs::path &cwd, const Streams &streams = {}) {
     fs::path inPath = cwd / ".stdin", outPath = cwd / ".stdout", errPath = cwd / ".stderr";
-    std::ofstream(inPath, std::ios::binary) << (stdinText ? *stdinText : "");
+    std::ofstream(inPath, std::ios::binary) << (streams.stdinText ? *streams.stdinText : "");
+    std::ofstream(outPath, std::ios::binary).flush();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, inPath.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (streams.stdinClosed)
+        posix_spawn_file_actions_addclose(&actions, 0);
+    else
+        posix_spawn_file_actions_addopen(&actions, 0, inPath.c_str(), O_RDONLY, 0);
+    int unread[2] = {-1, -1};
+    if (streams.stdoutKind == "full") {
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0);
+    } else if (streams.stdoutKind == "broken pipe") {
+        // The reader is gone before the first write; the child inherits the ignored SIGPIPE.
+        signal(SIGPIPE, SIG_IGN);
+        if (pipe(unread) != 0) return {};
+        close(unread[0]);
+        posix_spawn_file_actions_adddup2(&actions, unread[1], 1);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    }
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
     std::vector<std::string> argvStrings{"kesp"};
+    const char *program = KESP_BINARY;
+    if (!streams.memoryMB.empty()) {
+        // The shell limits its own address space and then becomes kesp.
+        program = "/bin/sh";
+        argvStrings = {"sh", "-c", "ulimit -v $((" + streams.memoryMB + " * 1024)) && exec \"$0\" \"$@\"",
+                       KESP_BINARY};
+    }
     argvStrings.insert(argvStrings.end(), args.begin(), args.end());
     std::vector<char *> argv;
     for (auto &a : argvStrings) argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t pid;
     Result r;
-    if (posix_spawn(&pid, KESP_BINARY, &actions, nullptr, argv.data(), environ) != 0) {
-        posix_spawn_file_actions_destroy(&actions);
-        return r;
-    }
+    int spawned = posix_spawn(&pid, program, &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
+    if (unread[1] != -1) close(unread[1]);
+    if (spawned != 0) return r;
     int wstatus = 0;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (waitpid(pid, &wstatus, WNOHANG) == 0) {
@@ -246,7 +288,7 @@ std::string &bannerLine() {
     static std::string banner = [] {
         fs::path dir = fs::temp_directory_path() / ("kesp-e2e-banner-" + std::to_string(getpid()));
         fs::create_directories(dir);
-        Result r = run({"-license"}, dir, nullptr);
+        Result r = run({"-license"}, dir);
         fs::remove_all(dir);
         return r.out.substr(0, r.out.find('\n'));
     }();
@@ -268,7 +310,8 @@ class E2ETest : public testing::Test {
         for (auto &[name, text] : c_.files) std::ofstream(dir / name, std::ios::binary) << text;
         std::vector<std::string> args;
         for (auto &a : c_.args) args.push_back(expand(a));
-        Result r = run(args, dir, c_.hasStdin ? &c_.stdinText : nullptr);
+        Result r = run(args, dir,
+                       {c_.hasStdin ? &c_.stdinText : nullptr, c_.stdinClosed, c_.stdoutKind, c_.memoryMB});
         ASSERT_FALSE(r.timedOut) << "kesp did not finish";
         EXPECT_EQ(normalize(expand(c_.out.text), c_.out.mode), normalize(r.out, c_.out.mode))
             << "standard output differs";
