@@ -5,7 +5,7 @@
 #include <chrono>
 
 #include "check/satz.hpp"
-#include "driver/dl.hpp"
+#include "program/failure.hpp"
 
 unsigned global_max_rwiplus = 0;
 double global_worst_time = 0, global_worst_inner_time = 0;
@@ -97,11 +97,13 @@ struct StabilityCheck::SCOPE {
 };
 
 StabilityCheck::StabilityCheck(const GROUND_PROGRAM &program, std::span<const GRULE> rules,
-                               const OCCURRENCES &occurrences, const DEPGRAPH<GATOM> &graph)
+                               const OCCURRENCES &occurrences, const DEPGRAPH<GATOM> &graph,
+                               CheckSettings settings)
     : program_(program),
       rules_(rules),
       occurrences_(occurrences),
       graph_(graph),
+      settings_(settings),
       graphIsHCF_(graph.isHCF()) {}
 
 bool StabilityCheck::isAggregateAtom(uint32_t atom) const {
@@ -116,7 +118,7 @@ bool StabilityCheck::IsStable(const GINTERPRET &I, bool programIsHCF, const GATO
     unfoundedSetOut_ = unfoundedSetOut;
     validOut_ = validOut;
     if (validOut) *validOut = false;
-    switch (OptionModelCheckMode) {
+    switch (settings_.modelCheckMode) {
         case 0:
             return IsUnfoundedFree_Monolithic(I, S, true, programIsHCF || graphIsHCF_ ? 0 : 2);
         case 1:

@@ -9,8 +9,8 @@
 #include <span>
 #include <vector>
 
-#include "generate/ginterpret.hpp"
-#include "generate/groundprogram.hpp"
+#include "program/ginterpret.hpp"
+#include "program/groundprogram.hpp"
 #include "program/rule.hpp"
 #include "rewrite/depgraph.hpp"
 
@@ -31,13 +31,19 @@ struct CANDIDATE_SET {
     bool contains(uint32_t atom) const { return members.contains(GATOM::fromIndex(atom)); }
 };
 
+// How the check looks for unfounded sets: 0 the whole program at once, 1 component by
+// component, 5 early through the SAT solver, 9 the SAT solver alone.
+struct CheckSettings {
+    int modelCheckMode = 0;
+};
+
 // Checks interpretations against one ground program. rules is the program the flat layout
 // and the occurrence lists were built from; graph is its dependency graph (rule pointers
 // of its subprograms point into rules). All must outlive the check.
 class StabilityCheck {
   public:
     StabilityCheck(const GROUND_PROGRAM &program, std::span<const GRULE> rules,
-                   const OCCURRENCES &occurrences, const DEPGRAPH<GATOM> &graph);
+                   const OCCURRENCES &occurrences, const DEPGRAPH<GATOM> &graph, CheckSettings settings);
 
     // True when I is unfounded-free, as far as unfounded sets with an atom of S go. On a
     // failure through the SAT solver, the unfounded set found is written to unfoundedSetOut
@@ -80,6 +86,7 @@ class StabilityCheck {
     std::span<const GRULE> rules_;
     const OCCURRENCES &occurrences_;
     const DEPGRAPH<GATOM> &graph_;
+    const CheckSettings settings_;
     bool graphIsHCF_;
     GATOMSET *unfoundedSetOut_ = nullptr;
     bool *validOut_ = nullptr;

@@ -6,7 +6,7 @@
 #include <cassert>
 #include <cstdint>
 
-#include "driver/dl.hpp"
+#include "program/failure.hpp"
 
 namespace {
 

@@ -15,10 +15,10 @@
 #include "frontends/inheritance.hpp"
 #include "generate/generate.hpp"
 #include "grounding/grounding.hpp"
-#include "grounding/interpret.hpp"
 #include "parser/parser.hpp"
 #include "program/atom.hpp"
 #include "program/containers.hpp"
+#include "program/interpret.hpp"
 #include "rewrite/depgraph.hpp"
 
 // --- input ---
@@ -123,6 +123,7 @@ void setUpTables() {
 }
 
 void readInput(const RunSettings &run, FILE *standardInput) {
+    parser_settings = {WhoAmI, OptionVerbosity != 0, DatabaseSupport};
     ParserStateInternal = false;
     for (const char *name : run.files) readFile(name);
     if (!run.readStdin) return;
@@ -233,13 +234,17 @@ void printProgramRequests(const RunSettings &run) {
 
 }  // namespace
 
-bool groundProgram(const RunSettings &run) {
+Grounded groundProgram(const RunSettings &run) {
     timer[TIMER_DEPGRAPH].start();
     DEPGRAPH<ATOM> graph(IDB, {}, DEPGRAPH_SPECIAL_ORDERING | DEPGRAPH_PREDICATE_LEVEL);
     timer[TIMER_DEPGRAPH].stop();
-    GROUNDING grounding(graph, run.instantiateOnly);
+    // A function or list term needs its built-ins moved to where their variables are bound.
+    if (ExternalBuiltinsUsed) OptionGroundingReorder = 2;
+    GATOM::printIndices = OptionPrintSATlike;
+    GROUNDING grounding(graph, run.instantiateOnly, {OptionGroundingSemiNaive, OptionGroundingReorder});
     grounding.init();
-    return grounding.Ground();
+    if (grounding.Ground()) return Grounded::Consistent;
+    return grounding.failed() ? Grounded::Failed : Grounded::Inconsistent;
 }
 
 namespace {
@@ -317,6 +322,13 @@ void printGraph(const char *kind, const char *negations, const GRAPH &graph) {
     std::cout << "\n\n";
 }
 
+// A ground constraint that no answer set can satisfy ends the run as one without answer set.
+DEPGRAPH<GATOM> groundGraph(unsigned flags) {
+    DEPGRAPH<GATOM> graph(GroundIDB, GroundConstraints, flags);
+    if (graph.hasUnsatisfiableConstraint()) SafeExit(0);
+    return graph;
+}
+
 // --depgraph: the graphs of the program and of its instantiation, then the run ends.
 void printDependencyGraphs(const RunSettings &run) {
     if (!run.printDepGraphs) return;
@@ -324,8 +336,8 @@ void printDependencyGraphs(const RunSettings &run) {
     printGraph("DG ", "with", DEPGRAPH<ATOM>(IDB, {}, DEPGRAPH_ALL_EDGES | DEPGRAPH_PREDICATE_LEVEL));
     printGraph("DG ", "without",
                DEPGRAPH<ATOM>(IDB, {}, DEPGRAPH_SPECIAL_ORDERING | DEPGRAPH_PREDICATE_LEVEL));
-    printGraph("GDG ", "with", DEPGRAPH<GATOM>(GroundIDB, GroundConstraints, DEPGRAPH_ALL_EDGES));
-    printGraph("GDG ", "without", DEPGRAPH<GATOM>(GroundIDB, GroundConstraints, 0));
+    printGraph("GDG ", "with", groundGraph(DEPGRAPH_ALL_EDGES));
+    printGraph("GDG ", "without", groundGraph(0));
     ExitImmediately(0);
 }
 void printCost(const COST &cost) {
@@ -398,6 +410,19 @@ void searchWithGenerator(MODEL_GENERATOR &generator, const RunSettings &run, con
     generator.totalTimer.stop();
 }
 
+GeneratorSettings generatorSettings() {
+    GeneratorSettings settings;
+    settings.useHeuristics = OptionUseHeuristics;
+    settings.useOldPTs = OptionUseOldPTs;
+    settings.ptCacheSize = OptionPTCacheSize;
+    settings.considerComplementaryPT = OptionHeuristicsConsiderComplementaryPT;
+    settings.canChooseComplementaryPT = OptionHeuristicsCanChooseComplementaryPT;
+    settings.partialChecksForwards = OptionPartialChecksForwards;
+    settings.statsLevel = OptionStatsLevel;
+    settings.check.modelCheckMode = OptionModelCheckMode;
+    return settings;
+}
+
 void searchAnswerSets(const RunSettings &run, const Costs &costs) {
     bool hcf = programIsHCF();
     unsigned models = run.models;  // the generator counts down what is left to find
@@ -406,12 +431,13 @@ void searchAnswerSets(const RunSettings &run, const Costs &costs) {
     unsigned flags = (OptionComputeGUS ? MODEL_GENERATOR::FLAG_COMPUTE_GUS : 0u) |
                      (hcf ? MODEL_GENERATOR::FLAG_HEAD_CYCLE_FREE : 0u) |
                      (run.specialModelChecker ? 0u : MODEL_GENERATOR::FLAG_CHECK_STABILITY);
-    MODEL_GENERATOR generator(
-        GroundIDB, GroundConstraints, GroundWConstraints, Query.get(), &EDB, &I, models, &costs.bound, flags,
-        answer, nullptr, AGGREGATEATOM::aggregateFunctionsCount > 0, &costs.violation,
-        !GroundWConstraints.empty() || !ViolatedWConstraints.empty(), !WConstraints.empty(),
-        OptionTraceComputationWC, OptionCostBound, MaxWeakConstraintLevel,
-        AGGREGATEATOM::aggregateFunctionsCount, HeuristicSequence, HeuristicCombinationSequence);
+    MODEL_GENERATOR generator(GroundIDB, GroundConstraints, GroundWConstraints, Query.get(), &EDB, &I, models,
+                              &costs.bound, flags, answer, nullptr,
+                              AGGREGATEATOM::aggregateFunctionsCount > 0, &costs.violation,
+                              !GroundWConstraints.empty() || !ViolatedWConstraints.empty(),
+                              !WConstraints.empty(), OptionTraceComputationWC, OptionCostBound,
+                              MaxWeakConstraintLevel, AGGREGATEATOM::aggregateFunctionsCount,
+                              HeuristicSequence, HeuristicCombinationSequence, generatorSettings());
     if (run.detConsOnly)
         generator.detcons(std::cout, printModel);
     else
@@ -442,14 +468,15 @@ const char *stage = "reading the input";
     if (OptionSubsumptionChecking) timed(TIMER_SUBSUMPTION_CHECKING, subsumptionChecking);
     magicSets();
     printProgramRequests(run);
-    bool consistent;
-    timed(TIMER_INSTANTIATION, [&] { consistent = groundProgram(run); });
+    Grounded grounded;
+    timed(TIMER_INSTANTIATION, [&] { grounded = groundProgram(run); });
+    if (grounded == Grounded::Failed) SafeExit(1);
     printGroundRequests(run);
     Costs costs = setUpCosts(run);
     freezeGroundAtoms();
     if (OptionStatsLevel) PrintStatisticsAfterGrounding();
     printInstantiation(run);
-    stopAfterGrounding(run, consistent);
+    stopAfterGrounding(run, grounded == Grounded::Consistent);
     runAfterGroundingHook();
     printDependencyGraphs(run);
     timer[TIMER_TOTAL].stop();

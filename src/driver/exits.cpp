@@ -8,7 +8,7 @@
 
 #include "driver/options.hpp"
 #include "driver/output.hpp"
-#include "grounding/interpret.hpp"
+#include "program/interpret.hpp"
 #include "program/containers.hpp"
 
 namespace {

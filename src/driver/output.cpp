@@ -5,8 +5,8 @@
 
 #include "driver/dl.hpp"
 #include "generate/generate.hpp"
-#include "grounding/interpret.hpp"
 #include "program/containers.hpp"
+#include "program/interpret.hpp"
 
 // --- which atoms are printed ---
 

@@ -17,8 +17,10 @@ void abortOnParserErrors();
 // Forbids an atom and its strong negation together; every predicate is tried before a
 // failure stops the run.
 void addStrongNegationConstraints();
-// Returns false when the grounding found the program inconsistent. The instantiator grounds
-// every program: the propositional and the database routes are not built yet.
-bool groundProgram(const RunSettings &run);
+// What the grounding found: the program may have answer sets, has none, or an error was
+// reported (the run cannot go on). The instantiator grounds every program: the
+// propositional and the database routes are not built yet.
+enum class Grounded { Consistent, Inconsistent, Failed };
+Grounded groundProgram(const RunSettings &run);
 // From here on a ground atom is an index: the table must not grow.
 void freezeGroundAtoms();

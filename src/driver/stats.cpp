@@ -6,9 +6,9 @@
 #include "check/check.hpp"
 #include "driver/dl.hpp"
 #include "generate/generate.hpp"
-#include "grounding/interpret.hpp"
 #include "program/aggregate.hpp"
 #include "program/containers.hpp"
+#include "program/interpret.hpp"
 
 TIMER timer[TIMER_COUNT];
 unsigned planCheckCounter = 0;
@@ -154,8 +154,10 @@ void printIdleGeneratorTimers(std::ostream &out) {
     const std::vector<GCONSTRAINT> constraints;
     const std::vector<GWEAKCONSTRAINT> weakConstraints;
     unsigned models = 0;
+    GeneratorSettings settings;
+    settings.statsLevel = OptionStatsLevel;
     MODEL_GENERATOR idle(rules, constraints, weakConstraints, nullptr, &EDB, &I, models, nullptr, 0, nullptr,
-                         nullptr, false, nullptr, false, false, false, false, 0, 0, {}, {});
+                         nullptr, false, nullptr, false, false, false, false, 0, 0, {}, {}, settings);
     idle.depgraphTimer = TIMER();  // its construction timed the graph of no rules
     idle.printTimers(out);
 }

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "driver/timer.hpp"
 #include "program/rule.hpp"
+#include "program/timer.hpp"
 
 class MODEL_GENERATOR;
 

@@ -6,45 +6,12 @@
 // derives the complement of each of its head atoms.
 #pragma once
 
-#include <memory>
-#include <set>
 #include <vector>
 
-#include "grounding/interpret.hpp"
-#include "program/rule.hpp"
+#include "program/objects.hpp"
 
-// One object. The default object's containers are EDB and IDB themselves; every other
-// object owns its own.
-struct OID {
-    TERM name;                                       // the constant naming the object
-    std::unique_ptr<std::vector<unsigned>> parents;  // indices in ObjectIDs; null: no list
-    VATOMSET *facts;                                 // the object's facts
-    std::vector<RULE> *rules;                        // the object's rules, in reading order
-    std::unique_ptr<std::set<ATOM>> defeasible;   // atoms a descendant overrides; null for the default object
-    std::unique_ptr<VATOMSET> ownFacts;           // storage behind facts, for objects but the default one
-    std::unique_ptr<std::vector<RULE>> ownRules;  // storage behind rules, likewise
-};
-
-// All objects in order of definition; element 0 is the default object. Filled by the
-// driver (the default object) and the parser; read once by InheritanceRewriting.
-extern std::vector<OID> ObjectIDs;
-// The object whose clauses are being read; 0 outside object definitions.
-extern unsigned CurrentOID;
 // The number of the next override predicate "__ovr"N.
 extern unsigned RuleID;
 
-// Appends the default object "#defaultobject", whose facts and rules are EDB and IDB.
-void addDefaultObject();
-// Appends a new object (taking parents over, null for none), makes it current and
-// returns its index.
-unsigned newObjectID(const char *name, std::vector<unsigned> *parents);
-// Appends to list the index of the first object called name; reports an undefined name
-// as a parser error instead. Returns list.
-std::vector<unsigned> *newOIDindex(std::vector<unsigned> *list, const char *name);
-// The predicate of the opposite sign (p for -p, -p for p) and whether it exists.
-std::pair<unsigned, bool> complementaryPredicate(unsigned predicate);
-// Registers atom as overridden in every ancestor on the lists from parents up that holds
-// it as a fact or a rule head.
-void set_defeasible(const ATOM &atom, const std::vector<unsigned> *parents);
 // Rewrites the object program into EDB, IDB, Constraints and WConstraints.
 void InheritanceRewriting(std::vector<OID> &objects);

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "driver/dl.hpp"
+#include "program/failure.hpp"
 
 HeuristicCounters::HeuristicCounters(unsigned levels) {
     if (levels > 0) {
@@ -23,7 +23,7 @@ MODEL_GENERATOR::MODEL_GENERATOR(const std::vector<GRULE> &rules, const std::vec
                                  bool hasWeakConstraints, bool traceWeakConstraints, bool useCostBound,
                                  unsigned levels, unsigned aggregateFunctionCount,
                                  std::vector<unsigned> heuristicSequence,
-                                 std::vector<unsigned> combinationSequence)
+                                 std::vector<unsigned> combinationSequence, const GeneratorSettings &settings)
     : rules(rules),
       query(query),
       edb(edb),
@@ -41,6 +41,7 @@ MODEL_GENERATOR::MODEL_GENERATOR(const std::vector<GRULE> &rules, const std::vec
       aggregateFunctionCount(aggregateFunctionCount),
       heuristicSequence(std::move(heuristicSequence)),
       combinationSequence(std::move(combinationSequence)),
+      settings(settings),
       nonStrictPruning(levels == 0),
       costBound(costBound ? *costBound : COST(levels, COST::UNBOUNDED)),
       initialCost(initialCost ? *initialCost : COST(levels)),
@@ -52,7 +53,7 @@ MODEL_GENERATOR::MODEL_GENERATOR(const std::vector<GRULE> &rules, const std::vec
         InternalError("weak-constraint levels of the model generator");
     // The ground dependency graph serves unfounded sets, partial checks and aggregates; it
     // is kept for unfounded sets and the stability check.
-    if (!(flags & (FLAG_COMPUTE_GUS | FLAG_CHECK_STABILITY)) && !OptionPartialChecksForwards &&
+    if (!(flags & (FLAG_COMPUTE_GUS | FLAG_CHECK_STABILITY)) && !settings.partialChecksForwards &&
         !hasAggregates)
         return;
     depgraphTimer.start();

@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "check/check.hpp"
-#include "driver/timer.hpp"
-#include "generate/ginterpret.hpp"
-#include "generate/groundprogram.hpp"
-#include "generate/trail.hpp"
-#include "grounding/interpret.hpp"
 #include "program/aggregate.hpp"
+#include "program/ginterpret.hpp"
+#include "program/groundprogram.hpp"
+#include "program/interpret.hpp"
 #include "program/rule.hpp"
+#include "program/timer.hpp"
+#include "program/trail.hpp"
 #include "rewrite/depgraph.hpp"
 
 // What propagation did since the counters were last cleared, for the look-ahead heuristics.
@@ -115,6 +115,18 @@ class GreaterEqualHeuristic {
     HeuristicCounters combined1_, combined2_;  // scratch of compareItems
 };
 
+// The options that steer the search, copied into the generator once.
+struct GeneratorSettings {
+    bool useHeuristics = true;             // choose by look-ahead, else in rule order
+    bool useOldPTs = true;                 // a negative body literal is a PT too
+    unsigned ptCacheSize = 5;              // PTs kept per search level
+    bool considerComplementaryPT = true;   // a look-ahead also on each PT's complement
+    bool canChooseComplementaryPT = true;  // the complement may be the literal chosen
+    bool partialChecksForwards = true;     // the stability check also on partial interpretations
+    int statsLevel = 0;                    // from 2, the statistics of every search level
+    CheckSettings check;
+};
+
 class MODEL_GENERATOR {
   public:
     enum FLAGS : unsigned {
@@ -139,7 +151,7 @@ class MODEL_GENERATOR {
     // rules, constraints and weakConstraints must stay unchanged and alive as long as the
     // generator; statement number i is element i of its vector. costBound and initialCost
     // are copied (null: no bound, zero). heuristicSequence and combinationSequence order
-    // the look-ahead criteria.
+    // the look-ahead criteria; settings the rest of the search.
     MODEL_GENERATOR(const std::vector<GRULE> &rules, const std::vector<GCONSTRAINT> &constraints,
                     const std::vector<GWEAKCONSTRAINT> &weakConstraints, const CONJUNCTION *query,
                     const VATOMSET *edb, const INTERPRET *facts, unsigned &maxModels, const COST *costBound,
@@ -147,7 +159,7 @@ class MODEL_GENERATOR {
                     const COST *initialCost, bool hasGroundWeakConstraints, bool hasWeakConstraints,
                     bool traceWeakConstraints, bool useCostBound, unsigned levels,
                     unsigned aggregateFunctionCount, std::vector<unsigned> heuristicSequence,
-                    std::vector<unsigned> combinationSequence);
+                    std::vector<unsigned> combinationSequence, const GeneratorSettings &settings);
     MODEL_GENERATOR(const MODEL_GENERATOR &) = delete;
     MODEL_GENERATOR &operator=(const MODEL_GENERATOR &) = delete;
 
@@ -205,6 +217,7 @@ class MODEL_GENERATOR {
         useCostBound;
     const unsigned levels, aggregateFunctionCount;
     const std::vector<unsigned> heuristicSequence, combinationSequence;
+    const GeneratorSettings settings;
 
     // --- state read and changed by the search and the callbacks ---
     int currentLevel = 0;

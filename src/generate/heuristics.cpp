@@ -21,8 +21,8 @@
 #include <iostream>
 #include <tuple>
 
-#include "driver/dl.hpp"
 #include "generate/generate.hpp"
+#include "program/failure.hpp"
 
 // --- counters ---
 
@@ -203,7 +203,7 @@ GreaterEqualHeuristic::CRITERION GreaterEqualHeuristic::decode(unsigned index) {
 const GreaterEqualHeuristic::CRITERION &GreaterEqualHeuristic::known(const CRITERION &criterion) {
     if (!criterion.known) {
         std::cerr << criterion.index << ": Invalid heuristic comparison index.\n";
-        SafeExit(1);
+        ExitImmediately(1);
     }
     return criterion;
 }
@@ -376,7 +376,7 @@ void GreaterEqualHeuristic::CombineHeuristics(unsigned method, const HeuristicCo
 // needed to support its own component.
 bool MODEL_GENERATOR::isPositivePT(uint32_t a) const {
     for (uint32_t r : headOccurrences(a))
-        if (offersPTs(r) && (!OptionUseOldPTs || get(r, RC::undefinedNegBody) == 0)) return true;
+        if (offersPTs(r) && (!settings.useOldPTs || get(r, RC::undefinedNegBody) == 0)) return true;
     if (depgraph_ && isAggregateAtom(a))
         for (uint32_t r : posBodyOccurrences(a))
             if (sameComponentInHead(r, a)) return true;
@@ -384,7 +384,7 @@ bool MODEL_GENERATOR::isPositivePT(uint32_t a) const {
 }
 
 bool MODEL_GENERATOR::isNegativePT(uint32_t a) const {
-    if (!OptionUseOldPTs) return false;
+    if (!settings.useOldPTs) return false;
     for (uint32_t r : negBodyOccurrences(a))
         if (offersPTs(r)) return true;
     return false;
@@ -485,9 +485,9 @@ MODEL_GENERATOR::PT_CACHE &MODEL_GENERATOR::ptCache() {
     std::unique_ptr<PT_CACHE> &cache = ptCaches_[currentLevel];
     if (!cache) {
         uint64_t capacity =
-            std::max<uint64_t>(std::min<uint64_t>(OptionPTCacheSize, 2 * uint64_t{GINTERPRET::SIZE}), 1);
+            std::max<uint64_t>(std::min<uint64_t>(settings.ptCacheSize, 2 * uint64_t{GINTERPRET::SIZE}), 1);
         cache = std::make_unique<PT_CACHE>(static_cast<unsigned>(capacity), levels,
-                                           OptionHeuristicsConsiderComplementaryPT);
+                                           settings.considerComplementaryPT);
     }
     return *cache;
 }
@@ -555,7 +555,7 @@ bool MODEL_GENERATOR::HeuristicPT::createPTs() {
 
 bool MODEL_GENERATOR::HeuristicPT::HandlePT(uint32_t a, bool negative, unsigned &found, unsigned &forced) {
     (negative ? g_.lookaheadDoneNegative_ : g_.lookaheadDonePositive_)[a] = 1;
-    bool complements = OptionHeuristicsConsiderComplementaryPT;
+    bool complements = g_.settings.considerComplementaryPT;
     HeuristicCounters *complement = complements ? &g_.complementCounters_ : nullptr;
     if (!g_.CalculateHeuristicValue(a, negative, I_, &g_.candidateCounters_, complement))
         return forceComplement(forced);

@@ -4,7 +4,6 @@
 #include <iomanip>
 #include <numeric>
 
-#include "driver/dl.hpp"
 #include "generate/generate.hpp"
 
 void MODEL_GENERATOR::run() {
@@ -37,12 +36,12 @@ void MODEL_GENERATOR::run() {
 void MODEL_GENERATOR::findModelsContaining(GINTERPRET &I) {
     if (currentLevel > maxLevel) {
         maxLevel = currentLevel;
-        if (OptionStatsLevel > 1) levelVisits.push_back(1);
-    } else if (OptionStatsLevel > 1) {
+        if (settings.statsLevel > 1) levelVisits.push_back(1);
+    } else if (settings.statsLevel > 1) {
         ++levelVisits[currentLevel - 1];
     }
     if (!partialCheckForwards(I)) return;
-    if (OptionUseHeuristics)
+    if (settings.useHeuristics)
         chooseByHeuristics(I);
     else
         chooseInRuleOrder(I);
@@ -74,7 +73,7 @@ void MODEL_GENERATOR::chooseByHeuristics(GINTERPRET &I) {
     bool consistentAtThisLevel = false;
     while (consistent && !pts.noPTLeft()) {
         const HeuristicItem &item = pts.first();
-        bool positiveChoice = !OptionHeuristicsCanChooseComplementaryPT || !item.complement ||
+        bool positiveChoice = !settings.canChooseComplementaryPT || !item.complement ||
                               greaterEqual_.compare(item.counters, *item.complement) >= 0;
         if (!branch(consistentAtThisLevel, positiveChoice, item.atom, item.negative, I)) return;
         ptTimer.start();
@@ -110,7 +109,7 @@ void MODEL_GENERATOR::rememberCost(const GINTERPRET &I) {
 // interpretation is checked, so that an unstable branch is left early.
 bool MODEL_GENERATOR::partialCheckForwards(GINTERPRET &I) {
     unsigned m = lastPartialCheckLevel_ + (lastCandidateLevel_ - lastPartialCheckLevel_) / 3;
-    if (!(flags & FLAG_CHECK_STABILITY) || !OptionPartialChecksForwards || assumedTrueList.empty() ||
+    if (!(flags & FLAG_CHECK_STABILITY) || !settings.partialChecksForwards || assumedTrueList.empty() ||
         !depgraph_ || depgraph_->isHCF() || lastPartialCheckLevel_ == 0 || lastPartialCheckLevel_ >= m ||
         unsigned(currentLevel) != m)
         return true;
@@ -247,7 +246,9 @@ bool MODEL_GENERATOR::totalise(GINTERPRET &I) {
 }
 
 bool MODEL_GENERATOR::checkModel(GINTERPRET &I, GATOMSET *unfoundedSet, bool *unfoundedSetValid) {
-    if (!checker_) checker_ = std::make_unique<StabilityCheck>(program_, rules, occurrences_, *depgraph_);
+    if (!checker_)
+        checker_ =
+            std::make_unique<StabilityCheck>(program_, rules, occurrences_, *depgraph_, settings.check);
     bool stable =
         checker_->IsStable(I, flags & FLAG_HEAD_CYCLE_FREE, assumedTrue, unfoundedSet, unfoundedSetValid);
     if (*unfoundedSetValid) {
@@ -292,7 +293,7 @@ bool MODEL_GENERATOR::callBack(CALLBACK callback, const GINTERPRET &model) {
 // that such a rule alone derives, in an answer set that makes the MUST_BE_TRUE atom true,
 // would never be chosen.
 bool MODEL_GENERATOR::offersPTs(uint32_t r) const {
-    int waiting = get(r, RC::undefinedPosBody) - (OptionUseOldPTs ? 0 : get(r, RC::mbtPosBody));
+    int waiting = get(r, RC::undefinedPosBody) - (settings.useOldPTs ? 0 : get(r, RC::mbtPosBody));
     return !get(r, RC::satisfied) && waiting == 0;
 }
 
@@ -301,7 +302,7 @@ bool MODEL_GENERATOR::offersPTs(uint32_t r) const {
 bool MODEL_GENERATOR::findPT(uint32_t r, PT &pt, const GINTERPRET &I) const {
     if (!offersPTs(r)) return false;
     pt.rule = r;
-    pt.negative = OptionUseOldPTs && get(r, RC::undefinedNegBody) > 0;
+    pt.negative = settings.useOldPTs && get(r, RC::undefinedNegBody) > 0;
     pt.position = ~0u;
     return nextPTInRule(pt, I);
 }
@@ -335,15 +336,15 @@ void MODEL_GENERATOR::printStatistics(std::ostream &out) const {
     else
         out << maxLevel - 1;
     out << '\n';
-    if (maxLevel > 0 && OptionStatsLevel > 1) {
+    if (maxLevel > 0 && settings.statsLevel > 1) {
         for (int i = 1; i < maxLevel; ++i)
             out << "         Reached level " << std::setw(3) << i << ": " << levelVisits[i] << " times\n";
         out << "=> Consistent choices     : "
             << std::accumulate(levelVisits.begin() + 1, levelVisits.begin() + maxLevel, 0u) << '\n'
             << "Inconsistent choices      : " << inconsistentChoices << '\n';
     }
-    if (maxLevel > 0 && OptionUseHeuristics) out << "Choice Points             : " << choicePoints << '\n';
-    if (OptionStatsLevel > 1)
+    if (maxLevel > 0 && settings.useHeuristics) out << "Choice Points             : " << choicePoints << '\n';
+    if (settings.statsLevel > 1)
         out << "Lookaheads performed      : " << lookaheads << '\n'
             << " Inconsistent lookaheads  : " << inconsistentLookaheads << '\n'
             << " Pruning lookaheads       : " << pruningLookaheads << '\n'
@@ -363,7 +364,7 @@ void MODEL_GENERATOR::printTimers(std::ostream &out) const {
     out << "Model Generator time      : " << totalTimer - totalCheckTimer - partialCheckTimer - callbackTimer
         << '\n'
         << "Model Checker time        : " << totalCheckTimer + partialCheckTimer << '\n';
-    if (OptionStatsLevel > 1)
+    if (settings.statsLevel > 1)
         out << " DS Initialisation        : " << initialisationTimer << '\n'
             << " Depgraph                 : " << depgraphTimer << '\n'
             << " Well-founded computation : " << wellFoundedTimer << '\n'

@@ -5,7 +5,6 @@
 #include <climits>
 #include <iostream>
 
-#include "driver/dl.hpp"
 #include "grounding/grounding.hpp"
 #include "program/containers.hpp"
 
@@ -61,10 +60,11 @@ bool GROUNDING::MatchAggregate(const LITERAL &literal, unsigned i, cell &c) {
     AGGREGATE_MATCH &match = aggregates_[i];
     const AGGREGATEATOM &aggregate = literal.getAtom().getAggregate();
     match.assignment = aggregate.assignment && substituted(aggregate.lowerGuard, substitution).isVar();
-    if (!match.assignment) requireIntegerGuards(literal);
+    if (!match.assignment && !requireIntegerGuards(literal)) return false;
     RestoreAggregate(i);
     AGGREGATEFUNCTION &function = *match.function;
     if (size[setAtomOf(aggregate).getIndex()] != 0) collectElements(function);
+    if (status != RUNNING) return false;
     function.finishBounds();
     return !checkViolatedAggregate(literal, match, c) && status == RUNNING;
 }
@@ -73,7 +73,7 @@ bool GROUNDING::MatchAggregate(const LITERAL &literal, unsigned i, cell &c) {
  * Enters every instance of the set atom that is known: a certain one (a fact, or true in
  * I) counts in both bounds, an undefined one only in the upper bound and is kept in the
  * ground set with its values. The set atom's own variables are bound only while its
- * instance is looked at.
+ * instance is looked at. A value that is not an integer is an error.
  */
 void GROUNDING::collectElements(AGGREGATEFUNCTION &function) {
     const ATOM &setAtom = function.conjunction[0].getAtom();
@@ -84,6 +84,14 @@ void GROUNDING::collectElements(AGGREGATEFUNCTION &function) {
         std::span<const TERM> params = groundParams(setAtom);
         elementTerms_.clear();
         for (const TERM &t : function.terms) elementTerms_.push_back(substituted(t, substitution));
+        if (!function.hasValue(elementTerms_)) {
+            std::cout.flush();
+            std::cerr << "Error: the free variable inside the aggregate can be \n"
+                      << "instantiated only with integers values.\n";
+            status = REFUSED;
+            Restore(setAtom, elements.freeVariables, substitution);
+            return;
+        }
         int v = function.valueOf(elementTerms_);
         if ((edb && EDB.contains(p, params)) || I.positive.contains(p, params)) {
             function.updateBounds(v, true);
@@ -96,16 +104,17 @@ void GROUNDING::collectElements(AGGREGATEFUNCTION &function) {
     }
 }
 
-void GROUNDING::requireIntegerGuards(const LITERAL &literal) const {
+bool GROUNDING::requireIntegerGuards(const LITERAL &literal) {
     const AGGREGATEATOM &aggregate = literal.getAtom().getAggregate();
     const char *which = !substituted(aggregate.lowerGuard, substitution).isInt()   ? "Lower"
                         : !substituted(aggregate.upperGuard, substitution).isInt() ? "Upper"
                                                                                    : nullptr;
-    if (!which) return;
+    if (!which) return true;
     std::cout.flush();
     std::cerr << which << " guard must be an integer in " << (literal.isNegative() ? "not " : "")
               << literal.getAtom() << '\n';
-    SafeExit(1);
+    status = REFUSED;
+    return false;
 }
 
 GUARD_VALUES GROUNDING::guardValues(const AGGREGATEATOM &aggregate) const {

@@ -5,12 +5,11 @@
 #include <climits>
 #include <iostream>
 
-#include "driver/dl.hpp"
 #include "program/aggregate.hpp"
 #include "program/containers.hpp"
 
-GROUNDING::GROUNDING(const DEPGRAPH<ATOM> &dependencies, bool printing)
-    : graph(dependencies), printInstantiation(printing) {}
+GROUNDING::GROUNDING(const DEPGRAPH<ATOM> &dependencies, bool printing, GroundingSettings settings)
+    : graph(dependencies), printInstantiation(printing), settings_(settings) {}
 
 void GROUNDING::init() {
     substitution.fill(TERM());
@@ -56,10 +55,10 @@ void visitTerms(WEAKCONSTRAINT &wc, F &&f) {
  * by first occurrence, but rewriting can leave gaps (an equality eliminates a variable; the
  * auxiliary rule of an aggregate keeps the numbers of its statement), so a statement with
  * few variables may still use high numbers: those are renumbered in order. A statement
- * with more than 60 distinct variables cannot be grounded and ends the run.
+ * with more than 60 distinct variables cannot be grounded: false after its report.
  */
 template <class S>
-void fitVariables(S &statement) {
+bool fitVariables(S &statement) {
     std::vector<unsigned> used;
     visitTerms(statement, [&](TERM &t) {
         if (t.isVar()) used.push_back(t.getIndex());
@@ -70,28 +69,33 @@ void fitVariables(S &statement) {
         std::cout.flush();
         std::cerr << "Too many variables (" << used.size() << ", at most " << kMaxVariables
                   << " are supported) in " << statement << '\n';
-        SafeExit(1);
+        return false;
     }
-    if (used.empty() || used.back() < kMaxVariables) return;
+    if (used.empty() || used.back() < kMaxVariables) return true;
     visitTerms(statement, [&](TERM &t) {
         if (t.isVar())
             t = TERM::of(TERM::VARIABLE,
                          std::lower_bound(used.begin(), used.end(), t.getIndex()) - used.begin());
     });
+    return true;
 }
 
 }  // namespace
 
-void GROUNDING::prepareStatements() {
-    for (RULE &rule : IDB) fitVariables(rule);
-    for (CONSTRAINT &constraint : Constraints) fitVariables(constraint);
-    for (WEAKCONSTRAINT &wc : WConstraints) fitVariables(wc);
+bool GROUNDING::prepareStatements() {
+    auto fit = [](auto &statements) {
+        return std::ranges::all_of(statements, [](auto &s) { return fitVariables(s); });
+    };
+    return fit(IDB) && fit(Constraints) && fit(WConstraints);
 }
 
 // --- components ---
 
 bool GROUNDING::Ground() {
-    prepareStatements();
+    if (!prepareStatements()) {
+        status = REFUSED;
+        return false;
+    }
     for (unsigned c = 0; c < graph.componentCount(); ++c)
         if (!groundComponent(c)) return false;
     if (I.positive.size() > 0) SimplifyGroundIDB();
@@ -139,12 +143,10 @@ bool GROUNDING::groundComponent(unsigned c) {
 bool GROUNDING::groundRules(std::span<const RULE *const> rules, bool exit, ITERATION &iteration,
                             unsigned number) {
     for (const RULE *rule : rules) {
-        if (hasUnstratifiedAggregates(*rule, iteration.component)) {
-            cleanMemory();
-            return false;
-        }
-        if (isAlreadyInstantiated(*rule, iteration.component)) continue;
-        InstantiateRule(*rule, exit, iteration, number);
+        if (hasUnstratifiedAggregates(*rule, iteration.component))
+            status = REFUSED;
+        else if (!isAlreadyInstantiated(*rule, iteration.component))
+            InstantiateRule(*rule, exit, iteration, number);
         if (failedInstantiation(*rule)) return false;
     }
     return true;
@@ -170,7 +172,7 @@ void GROUNDING::InstantiateRule(const RULE &rule, bool exit, ITERATION &iteratio
     }
     for (auto l = body->pos_begin(); l != body->pos_end(); ++l)
         if (l->getAtom().getType() == PREDICATE_NAMES::TYPE_UNDEF) return;
-    OrderedBody ordered(*body, {size, iteration.countsIn, done}, exit, number);
+    OrderedBody ordered(*body, {size, iteration.countsIn, done}, exit, number, settings_);
     InstantiateBody(ordered, iteration.in, [&] { AddToGroundIDB(rule, iteration); });
 }
 
@@ -195,6 +197,13 @@ bool rotateToGroundable(OrderedBody &body) {
 // called with the substitution of every instance whose literals all hold.
 template <class F>
 void GROUNDING::InstantiateBody(OrderedBody &body, const INTERPRET *in, F &&instance) {
+    if (body.unboundComparison()) {
+        std::cout.flush();
+        std::cerr << "Simple built-in predicate used on unbound parameters.\n"
+                  << "Could not compensate due to -OGo0 - giving up.\n";
+        status = REFUSED;
+        return;
+    }
     if (!rotateToGroundable(body)) return;
     prepareAggregates(body.body());
     for (;;) {
@@ -475,7 +484,7 @@ const RULE *GROUNDING::findSingleDefinition(unsigned predicate) const {
 // Every literal of a constraint reads I only: all components are evaluated.
 template <class F>
 void GROUNDING::groundStatement(const CONJUNCTION &body, F &&instance) {
-    OrderedBody ordered(body, {size, nullptr, done}, true, 1);
+    OrderedBody ordered(body, {size, nullptr, done}, true, 1, settings_);
     InstantiateBody(ordered, nullptr, instance);
 }
 
@@ -507,17 +516,17 @@ void GROUNDING::AddToGroundWEAKCONSTRAINTS(const WEAKCONSTRAINT &wc) {
     auto refuse = [&](const char *message) {
         std::cout.flush();
         std::cerr << message << wc << '\n';
-        SafeExit(1);
+        status = REFUSED;
     };
     TERM weight = boundValue(wc.getWeight());
-    if (!weight.isInt() || weight.getInt() < 0) refuse("Weight must be a non-negative integer in ");
+    if (!weight.isInt() || weight.getInt() < 0) return refuse("Weight must be a non-negative integer in ");
     if (wc.getWeight().isVar()) {
         long long thousandths = 1000LL * weight.getInt();
-        if (thousandths > INT_MAX) refuse("Weight is too large in ");
+        if (thousandths > INT_MAX) return refuse("Weight is too large in ");
         weight = TERM(static_cast<int>(thousandths), 0);
     }
     TERM level = boundValue(wc.getLevel());
-    if (!level.isInt() || level.getInt() <= 0) refuse("Level must be a positive integer in ");
+    if (!level.isInt() || level.getInt() <= 0) return refuse("Level must be a positive integer in ");
     if (weight.getInt() == 0) return;
     std::unique_ptr<GCONJUNCTION> body = groundBody();
     GWEAKCONSTRAINT ground(body ? std::move(*body) : GCONJUNCTION(), weight, level, wc.generated);

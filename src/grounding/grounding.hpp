@@ -15,28 +15,31 @@
 #include <unordered_map>
 #include <vector>
 
-#include "grounding/interpret.hpp"
 #include "grounding/match.hpp"
 #include "grounding/ordered_body.hpp"
 #include "program/aggregate.hpp"
+#include "program/interpret.hpp"
 #include "rewrite/depgraph.hpp"
 
 class GROUNDING {
   public:
     // graph: the dependency graph of IDB over predicates, with the special ordering. With
     // printInstantiation, a constraint that is always violated is printed as a comment.
-    GROUNDING(const DEPGRAPH<ATOM> &graph, bool printInstantiation);
+    GROUNDING(const DEPGRAPH<ATOM> &graph, bool printInstantiation, GroundingSettings settings);
 
     // Sizes the per-predicate counters for the predicates entered so far and counts the
     // EDB facts.
     void init();
     // Grounds IDB, Constraints and WConstraints; false when the program has no answer set
-    // or an error was reported. A statement with more than 60 distinct variables ends the
-    // run with status 1.
+    // or an error was reported (a statement with more than 60 distinct variables is one).
     bool Ground();
+    // An error was reported: the run cannot go on.
+    bool failed() const { return status == FAILED || status == REFUSED; }
 
   private:
-    enum STATUS { RUNNING = 0, VIOLATED = 1, FAILED = 2 };
+    // FAILED: an error, which the statement being grounded follows in the report;
+    // REFUSED: an error whose report says all.
+    enum STATUS { RUNNING = 0, VIOLATED = 1, FAILED = 2, REFUSED = 3 };
 
     // One pass over a component's rules: the delta it reads, the delta it writes, and
     // whether it derived anything new.
@@ -49,7 +52,8 @@ class GROUNDING {
         bool changed = false;
     };
 
-    void prepareStatements();
+    // False after reporting a statement that cannot be grounded.
+    bool prepareStatements();
     bool groundComponent(unsigned c);
     bool groundRules(std::span<const RULE *const> rules, bool exit, ITERATION &iteration, unsigned number);
     bool isAlreadyInstantiated(const RULE &rule, unsigned c);
@@ -77,7 +81,8 @@ class GROUNDING {
     // or an error stopped the grounding.
     bool MatchAggregate(const LITERAL &literal, unsigned i, cell &c);
     void collectElements(AGGREGATEFUNCTION &function);
-    void requireIntegerGuards(const LITERAL &literal) const;
+    // False after reporting a guard that is not an integer.
+    bool requireIntegerGuards(const LITERAL &literal);
     bool checkViolatedAggregate(const LITERAL &literal, AGGREGATE_MATCH &match, cell &c);
     void RestoreAggregate(unsigned i);
     GUARD_VALUES guardValues(const AGGREGATEATOM &aggregate) const;
@@ -114,6 +119,7 @@ class GROUNDING {
     std::unordered_map<const RULE *, unsigned> firstComponent_;  // of the rules with several head atoms
     const DEPGRAPH<ATOM> &graph;
     bool printInstantiation;
+    const GroundingSettings settings_;
     STATUS status = RUNNING;
 
     // Scratch space of the body search, kept so that matching allocates nothing.

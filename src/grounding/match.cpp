@@ -3,7 +3,8 @@
 #include <bit>
 #include <cassert>
 
-#include "driver/dl.hpp"
+#include "program/containers.hpp"
+#include "program/failure.hpp"
 
 namespace {
 

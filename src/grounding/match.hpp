@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "grounding/interpret.hpp"
+#include "program/interpret.hpp"
 
 // The number of distinct variables a rule may have during grounding.
 constexpr unsigned kMaxVariables = 60;

@@ -3,10 +3,9 @@
 #include <bit>
 #include <cassert>
 #include <climits>
-#include <iostream>
 
-#include "driver/dl.hpp"
 #include "program/aggregate.hpp"
+#include "program/failure.hpp"
 
 namespace {
 
@@ -50,13 +49,6 @@ bool isReadyBuiltin(const ATOM &builtin, uint64_t bound) {
     return isComparison(builtin) ? unbound == 0 : unbound <= 1;
 }
 
-[[noreturn]] void refuseUnboundComparison() {
-    std::cout.flush();
-    std::cerr << "Simple built-in predicate used on unbound parameters.\n"
-              << "Could not compensate due to -OGo0 - giving up.\n";
-    SafeExit(1);
-}
-
 bool isRecursive(const LITERAL &literal, const std::vector<uint8_t> &complete) {
     const ATOM &atom = literal.getAtom();
     return !literal.isNegative() && atom.getType() == PREDICATE_NAMES::TYPE_IDB && !complete[atom.getIndex()];
@@ -65,7 +57,7 @@ bool isRecursive(const LITERAL &literal, const std::vector<uint8_t> &complete) {
 }  // namespace
 
 OrderedBody::OrderedBody(const CONJUNCTION &body, const PREDICATE_COUNTS &counts, bool exitRule,
-                         unsigned iteration)
+                         unsigned iteration, const GroundingSettings &settings)
     : body_(body), counts_(counts), range_(body.size(), RANGE_I) {
     bool hasBuiltin = false;
     for (unsigned i = 0; i < body.size(); ++i) {
@@ -74,7 +66,7 @@ OrderedBody::OrderedBody(const CONJUNCTION &body, const PREDICATE_COUNTS &counts
         if (isArithmetic(atom) && MaxInteger == -1) InternalError("#maxint undefined");
         if (exitRule || !isRecursive(body[i], counts.complete)) continue;
         lastRecursive_ = static_cast<int>(i);
-        if (deltaLiteral_ == NONE && OptionGroundingSemiNaive) {
+        if (deltaLiteral_ == NONE && settings.semiNaive) {
             deltaLiteral_ = static_cast<int>(i);
             range_[i] = iteration == 0 ? RANGE_I_AND_DELTA : RANGE_DELTA;
         } else {
@@ -86,8 +78,8 @@ OrderedBody::OrderedBody(const CONJUNCTION &body, const PREDICATE_COUNTS &counts
     // Body order is kept at every level; only the built-ins and aggregates move. Levels 1
     // and 2 differ once the selectivity-based reordering of level 2 exists.
     if (finished_ || !hasBuiltin) return;
-    if (OptionGroundingReorder == 0) reorderBuiltins(false);
-    if (!noGround_) reorderBuiltins(true);
+    if (settings.reorder == 0) reorderBuiltins(false);
+    if (!noGround_ && !unboundComparison_) reorderBuiltins(true);
 }
 
 unsigned OrderedBody::getSize(unsigned i) const {
@@ -180,7 +172,10 @@ void OrderedBody::reorderBuiltins(bool allowMove) {
     for (unsigned k = 0; k < order_.size();) {
         const ATOM &atom = literalAt(k).getAtom();
         if (!isReady(order_[k], bound)) {
-            if (!allowMove && isComparison(atom)) refuseUnboundComparison();
+            if (!allowMove && isComparison(atom)) {
+                unboundComparison_ = true;
+                return;
+            }
             if (allowMove && !moved[order_[k]]) {
                 moved[order_[k]] = 1;
                 if (moveBuiltinRight(k, bound)) continue;

@@ -8,6 +8,12 @@
 #include "grounding/match.hpp"
 #include "program/rule.hpp"
 
+// How the grounder orders and evaluates bodies, copied once from the options.
+struct GroundingSettings {
+    bool semiNaive = true;  // a recursive rule reads the new atoms of the last iteration
+    int reorder = 2;        // 0: a comparison stays where it is written
+};
+
 // The grounding's per-predicate counters that an ordering reads, indexed by predicate.
 struct PREDICATE_COUNTS {
     const std::vector<unsigned> &sizes;        // atoms known so far (EDB facts and I)
@@ -36,7 +42,8 @@ class OrderedBody {
   public:
     static constexpr int NONE = -1;
 
-    OrderedBody(const CONJUNCTION &body, const PREDICATE_COUNTS &counts, bool exitRule, unsigned iteration);
+    OrderedBody(const CONJUNCTION &body, const PREDICATE_COUNTS &counts, bool exitRule, unsigned iteration,
+                const GroundingSettings &settings);
 
     const CONJUNCTION &body() const { return body_; }
     unsigned literalCount() const { return static_cast<unsigned>(order_.size()); }
@@ -45,6 +52,9 @@ class OrderedBody {
     Range rangeAt(unsigned position) const { return range_[order_[position]]; }
     unsigned bodyIndexAt(unsigned position) const { return order_[position]; }
 
+    // A comparison must stay in front of the literals that bind its variables: the body
+    // cannot be grounded.
+    bool unboundComparison() const { return unboundComparison_; }
     // No instance is possible with the current delta literal.
     bool noGround() const { return noGround_; }
     // No instance is possible with this delta literal or any later one.
@@ -59,7 +69,7 @@ class OrderedBody {
     unsigned getSize(unsigned i) const;
     void placeLiterals();
     // Moves built-ins right to where their variables are bound; without allowMove a
-    // comparison over unbound variables ends the run.
+    // comparison over unbound variables is recorded and ends the ordering.
     void reorderBuiltins(bool allowMove);
     void findAggregateInputs();
     // The literal at body index i can be matched with the variables of bound bound.
@@ -75,4 +85,5 @@ class OrderedBody {
     int lastRecursive_ = NONE;
     bool noGround_ = false;
     bool finished_ = false;
+    bool unboundComparison_ = false;
 };

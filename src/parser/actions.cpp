@@ -10,12 +10,12 @@
 #include <string>
 
 #include "database/odbc.hpp"
-#include "driver/dl.hpp"
-#include "frontends/inheritance.hpp"
 #include "parser/parser.hpp"
 #include "parser/standardize.hpp"
 #include "parser/xterms.hpp"
 #include "program/containers.hpp"
+#include "program/failure.hpp"
+#include "program/objects.hpp"
 
 namespace {
 
@@ -330,8 +330,17 @@ void abandonStatement() {
 
 // --- objects and database directives ---
 
+// An undefined parent is an error of the input and adds nothing to the list.
 std::vector<unsigned> *newParents(std::vector<unsigned> *parents, char *name) {
-    return newOIDindex(parents ? parents : new std::vector<unsigned>, TEXT(name).get());
+    std::vector<unsigned> *list = parents ? parents : new std::vector<unsigned>;
+    TEXT text(name);
+    auto named = std::ranges::find_if(ObjectIDs,
+                                      [&](const OID &object) { return object.name.getName() == text.get(); });
+    if (named == ObjectIDs.end())
+        parserError("Undefined object identifier");
+    else
+        list->push_back(static_cast<unsigned>(named - ObjectIDs.begin()));
+    return list;
 }
 
 void startObject(char *name, std::vector<unsigned> *parents) { newObjectID(TEXT(name).get(), parents); }

@@ -3,13 +3,11 @@
 #include <climits>
 #include <iostream>
 
-#include "driver/dl.hpp"
-#include "frontends/inheritance.hpp"
-#include "grounding/interpret.hpp"
 #include "parser/parser.hpp"
 #include "parser/safety.hpp"
 #include "program/aggregate.hpp"
 #include "program/containers.hpp"
+#include "program/objects.hpp"
 
 namespace {
 
@@ -106,6 +104,7 @@ void fileWeakConstraint(CONJUNCTION body, const WEIGHT_LEVEL &weights) {
 }  // namespace
 
 bool StrictRulesExist = false;
+ParserSettings parser_settings;
 
 void parserError(const char *message) {
     yyerror(message);

@@ -13,7 +13,6 @@
 #include <cstring>
 #include <string>
 
-#include "driver/dl.hpp"
 #include "parser/parser.hpp"
 #include "parser/scanner.hpp"
 

@@ -4,8 +4,8 @@
 #include <climits>
 #include <optional>
 
-#include "driver/dl.hpp"
 #include "parser/construct.hpp"
+#include "parser/parser.hpp"
 #include "parser/safety.hpp"
 
 namespace {
@@ -143,7 +143,8 @@ GUARD standardizeGuard(TERM term, bool inclusive, bool isLower) {
 // are refused elsewhere.
 ATOM newAggregate(GUARD lower, GUARD upper, std::unique_ptr<AGGREGATEFUNCTION> set) {
     const char *keyword = AGGREGATEFUNCTION::keyword[set->kind];
-    if ((set->kind == AGGREGATEFUNCTION::ANY || set->kind == AGGREGATEFUNCTION::AVG) && !DatabaseSupport)
+    if ((set->kind == AGGREGATEFUNCTION::ANY || set->kind == AGGREGATEFUNCTION::AVG) &&
+        !parser_settings.databaseSupport)
         parserError(
             ("Aggregate function " + std::string(keyword) + " is supported only with -DBSupport").c_str());
     unsigned predicate = ATOM::Predicates.add(keyword, 0, PREDICATE_NAMES::TYPE_AGGREGATE).first;

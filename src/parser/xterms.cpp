@@ -4,10 +4,12 @@
 #include <sstream>
 #include <string>
 
-#include "driver/dl.hpp"
 #include "parser/construct.hpp"
+#include "parser/parser.hpp"
 #include "parser/safety.hpp"
 #include "program/aggregate.hpp"
+
+bool ExternalBuiltinsUsed = false;
 
 namespace {
 
@@ -61,7 +63,7 @@ void compose(CONJUNCTION &body, const XTERM_ENTRY &entry, const TERM &term) {
     const char *name = "#kespdbCat";
     if (entry.external) {
         name = entry.name.c_str();
-        OptionGroundingReorder = 2;
+        ExternalBuiltinsUsed = true;
     } else if (entry.name == "LISTHT") {
         name = "#packHTok";
     } else if (entry.name == "List") {

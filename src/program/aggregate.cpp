@@ -1,10 +1,8 @@
 #include "program/aggregate.hpp"
 
 #include <algorithm>
+#include <cassert>
 #include <climits>
-#include <iostream>
-
-#include "driver/dl.hpp"
 
 // --- ground sets ---
 
@@ -62,16 +60,8 @@ std::unique_ptr<AGGREGATEFUNCTION> AGGREGATEFUNCTION::newAggregateFunction() con
 
 int AGGREGATEFUNCTION::valueOf(const std::vector<TERM> &elementTerms) const {
     if (kind == COUNT) return 0;
-    verifyIsInt(elementTerms.front());
+    assert(elementTerms.front().isInt());
     return elementTerms.front().getInt();
-}
-
-void verifyIsInt(const TERM &term) {
-    if (term.isInt()) return;
-    std::cout.flush();
-    std::cerr << "Error: the free variable inside the aggregate can be \n"
-              << "instantiated only with integers values.\n";
-    SafeExit(1);
 }
 
 // --- bounds of #max and #min ---

@@ -88,8 +88,12 @@ class AGGREGATEFUNCTION : public AGGREGATE_BOUNDS {
     void updateBounds(int v, bool isTrue) { updateBounds(*this, v, isTrue); }
     void finishBounds() { finishBounds(*this); }
 
-    // The value of an element with these instantiated terms: the first term, which must be
-    // an integer unless the function counts; otherwise the run ends with status 1.
+    // An element with these instantiated terms has a value: the function counts, or its
+    // first term is an integer.
+    bool hasValue(const std::vector<TERM> &elementTerms) const {
+        return kind == COUNT || elementTerms.front().isInt();
+    }
+    // The value of an element that has one: its first term, 0 when the function counts.
     int valueOf(const std::vector<TERM> &elementTerms) const;
     std::vector<TERM> terms;
     CONJUNCTION conjunction;
@@ -100,9 +104,6 @@ class AGGREGATEFUNCTION : public AGGREGATE_BOUNDS {
   protected:
     AGGREGATEFUNCTION(const AGGREGATEFUNCTION &other);
 };
-
-// Ends the run with the message for a set value that is not an integer, unless term is one.
-void verifyIsInt(const TERM &term);
 
 // The copy of every subclass, written once.
 template <class F>

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "driver/dl.hpp"
 #include "program/aggregate.hpp"
+#include "program/failure.hpp"
 
 // --- predicate table ---
 
@@ -51,7 +51,7 @@ ATOM::ATOM(std::string_view name, const std::vector<TERM> *params, PREDICATE_NAM
     std::cout.flush();
     std::cerr << name << ", first used with arity " << Predicates.getArity(index) << ", now seen with arity "
               << arity << "." << std::endl;
-    std::exit(1);
+    ExitImmediately(1);
 }
 
 TERM *ATOM::copyBlock(std::span<const TERM> params) {
@@ -167,6 +167,7 @@ ATOM *newBuiltin(BUILTIN code, const std::vector<TERM> &arguments) {
 // The table keeps every ground atom once, by index; slots_ finds an atom's index by hash.
 
 bool GATOM::frozen = false;
+bool GATOM::printIndices = false;
 std::deque<ATOM> GATOM::atoms_;
 PROBE_TABLE GATOM::slots_;
 
@@ -210,7 +211,7 @@ unsigned GATOM::internAggregate(const ATOM &atom) {
 }
 
 std::ostream &operator<<(std::ostream &out, GATOM atom) {
-    if (OptionPrintSATlike && !atom.getTheRealOne().isAggregate()) return out << atom.getIndex();
+    if (GATOM::printIndices && !atom.getTheRealOne().isAggregate()) return out << atom.getIndex();
     return out << atom.getTheRealOne();
 }
 

@@ -159,7 +159,8 @@ ATOM *newBuiltin(BUILTIN code, const std::vector<TERM> &arguments);
 // A ground atom: an index into the global ground-atom table.
 class GATOM {
   public:
-    static bool frozen;  // set once grounding is over: no new ground atom after that
+    static bool frozen;        // set once grounding is over: no new ground atom after that
+    static bool printIndices;  // print an ordinary atom as its index, as -satlike asks
 
     // Looks the atom up, entering it when new (an internal error once frozen).
     explicit GATOM(const ATOM &atom)

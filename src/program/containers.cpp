@@ -1,5 +1,7 @@
 #include "program/containers.hpp"
 
+VATOMSET EDB;
+INTERPRET I;
 std::vector<RULE> IDB;
 std::vector<CONSTRAINT> Constraints;
 std::vector<WEAKCONSTRAINT> WConstraints;

@@ -6,8 +6,14 @@
 #include <set>
 #include <vector>
 
+#include "program/interpret.hpp"
 #include "program/rule.hpp"
 
+// The facts of EDB predicates: filled by the parser and the ODBC import, read by grounding.
+extern VATOMSET EDB;
+// What grounding derived: certain atoms (printed as facts of every answer set) and the
+// undefined atoms that occur in the heads of the ground rules kept.
+extern INTERPRET I;
 // Rules with a head and a body (and disjunctive facts), filled by the parser, rewritten
 // by the rewriting stages, read by the grounder.
 extern std::vector<RULE> IDB;

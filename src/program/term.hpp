@@ -156,3 +156,7 @@ extern int hasXTerm;  // list and function terms created in the current statemen
 TERM *newTERM(const char *text);
 std::vector<TERM> *newTERMS(const TERM *t1, const TERM *t2 = nullptr, const TERM *t3 = nullptr);
 TERM *newXTERM(const char *name, const std::vector<TERM> &arguments, TERM::TYPE type, bool external);
+
+// The largest integer of the run, from #maxint or -N=; -1 while neither has set it.
+// Arithmetic built-ins range over 0...MaxInteger.
+extern int MaxInteger;

@@ -6,7 +6,6 @@
 #include <ranges>
 #include <type_traits>
 
-#include "driver/dl.hpp"
 #include "program/aggregate.hpp"
 
 namespace {
@@ -421,7 +420,7 @@ void DEPGRAPH<A>::computeAllComponentConstraints(std::span<const CONSTRAINT_T> c
             else if (!literal.isNegative())
                 irrelevant = true;
         }
-        if (highest == NONE && !hasPositive) SafeExit(0);  // violated whatever the answer set
+        unsatisfiableConstraint_ |= highest == NONE && !hasPositive;
         if (!irrelevant) target[j] = highest;
     }
     std::vector<unsigned> slot = layOutByBucket(

@@ -140,7 +140,7 @@ class DEPGRAPH {
     // Builds the graph of rules (which must stay unchanged and alive while the graph is
     // used) and distributes copies of constraints. A constraint made only of negative
     // literals over atoms that no rule mentions can never be satisfied: unless
-    // DEPGRAPH_NO_COMPONENT_CONSTRAINTS is set, the run then ends with status 0.
+    // DEPGRAPH_NO_COMPONENT_CONSTRAINTS is set, it is dropped and recorded.
     DEPGRAPH(std::span<const RULE_T> rules, std::span<const CONSTRAINT_T> constraints, unsigned flags);
 
     // The node that stands for an atom: its predicate (an aggregate: its set atom's
@@ -174,6 +174,9 @@ class DEPGRAPH {
     bool isCyclic(unsigned c) const { return selfRecursive_[c] || component(c).size() >= 2; }
     bool isHCF(unsigned c) const { return !(isCyclic(c) && isDisjunctive(c)); }
     bool isStronglyHCF(unsigned c) const { return isHCF(c) && !selfRecursive_[c]; }
+
+    // A constraint was found that no answer set can satisfy.
+    bool hasUnsatisfiableConstraint() const { return unsatisfiableConstraint_; }
 
     // Whole-graph properties, computed on first use.
     bool isCyclic() const;
@@ -222,6 +225,7 @@ class DEPGRAPH {
     std::vector<const RULE_T *> componentRules_;
     std::vector<unsigned> constraintStart_;
     std::vector<CONSTRAINT_T> componentConstraints_;
+    bool unsatisfiableConstraint_ = false;
 
     mutable std::vector<uint8_t> unstratified_, disjunctive_;  // filled on first use
     mutable bool componentKindsComputed_ = false;

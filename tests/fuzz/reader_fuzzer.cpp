@@ -15,7 +15,7 @@
 
 #include "driver/dl.hpp"
 #include "driver/run.hpp"
-#include "grounding/interpret.hpp"
+#include "program/interpret.hpp"
 #include "parser/actions.hpp"
 #include "parser/parser.hpp"
 #include "program/atom.hpp"

@@ -6,7 +6,6 @@
 
 #include "driver/dl.hpp"
 #include "frontends/inheritance.hpp"
-#include "grounding/interpret.hpp"
 #include "parser/actions.hpp"
 #include "parser/parser.hpp"
 #include "program/containers.hpp"
@@ -25,6 +24,7 @@ inline void resetProgramState() {
     resetOptions();
     WeightFormat = 0;
     StrictRulesExist = false;
+    ExternalBuiltinsUsed = false;
     IsIDBGround = IsConstraintsGround = IsWConstraintsGround = true;
     ParserStateInternal = true;
     ObjectIDs.clear();

@@ -4,17 +4,15 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/dl.hpp"
 #include "generate/ground_fixture.hpp"
 
 namespace {
 
 class StabilityCheckTest : public testing::Test {
   protected:
-    void TearDown() override {
-        GATOM::frozen = false;
-        OptionModelCheckMode = 0;
-    }
+    void TearDown() override { GATOM::frozen = false; }
+
+    CheckSettings settings;
 
     // Freezes the atoms and builds the check over p; every atom named in trueAtoms is true
     // and assumed, every other atom false.
@@ -29,7 +27,7 @@ class StabilityCheckTest : public testing::Test {
         occurrences.build(*program, GINTERPRET::SIZE, [](uint32_t, uint32_t) { return false; });
         graph = std::make_unique<DEPGRAPH<GATOM>>(std::span<const GRULE>(p.rules),
                                                   std::span<const GCONSTRAINT>(), 0);
-        check = std::make_unique<StabilityCheck>(*program, p.rules, occurrences, *graph);
+        check = std::make_unique<StabilityCheck>(*program, p.rules, occurrences, *graph, settings);
         I = std::make_unique<GINTERPRET>(0, FALSE);
         for (uint32_t a : t) I->assign(a, TRUE_FROM_UNDEFINED);
         S = GATOMSET();
@@ -120,7 +118,7 @@ TEST_F(StabilityCheckTest, ModesAgreeOnHeadCycles) {
     p.add("a v b.").add("a :- b.").add("b :- a.").add("c v a :- b.").add("c :- c.");
     for (int mode : {0, 1, 5, 9}) {
         SCOPED_TRACE(mode);
-        OptionModelCheckMode = mode;
+        settings.modelCheckMode = mode;
         build(p, {"a", "b"}, {"a", "b"});
         EXPECT_TRUE(isStable());
         build(p, {"a", "b", "c"}, {"a", "c"});
@@ -131,8 +129,8 @@ TEST_F(StabilityCheckTest, ModesAgreeOnHeadCycles) {
 TEST_F(StabilityCheckTest, UnknownModeIsAnInternalError) {
     GroundProgram p("ck_bad");
     p.add("a v b.");
+    settings.modelCheckMode = 3;
     build(p, {"a"}, {"a"});
-    OptionModelCheckMode = 3;
     EXPECT_EXIT(isStable(), testing::ExitedWithCode(99), "model check");
 }
 

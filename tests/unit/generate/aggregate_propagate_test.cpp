@@ -28,7 +28,7 @@ class AggregatePropagation : public GroundTest {
             GroundIDB, GroundConstraints, GroundWConstraints, nullptr, &EDB, &I, models, nullptr,
             MODEL_GENERATOR::FLAG_CHECK_STABILITY, nullptr, nullptr, true, nullptr, false, false, false,
             false, 0, AGGREGATEATOM::aggregateFunctionsCount, std::vector<unsigned>{},
-            std::vector<unsigned>{});
+            std::vector<unsigned>{}, GeneratorSettings{});
         model = std::make_unique<GINTERPRET>();
         generator->init(*model);
         bool consistent = generator->ComputeWellFounded(*model);

@@ -83,7 +83,7 @@ class GeneratorTest : public testing::Test {
         generator = std::make_unique<MODEL_GENERATOR>(
             p.rules, p.constraints, p.weakConstraints, nullptr, nullptr, nullptr, models, bound, flags,
             nullptr, nullptr, false, nullptr, !p.weakConstraints.empty(), !p.weakConstraints.empty(), false,
-            false, levels, 0, std::vector<unsigned>{}, std::vector<unsigned>{});
+            false, levels, 0, std::vector<unsigned>{}, std::vector<unsigned>{}, GeneratorSettings{});
         I = std::make_unique<GINTERPRET>(levels);
         return *generator;
     }

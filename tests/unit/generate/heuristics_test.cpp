@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "driver/dl.hpp"
 #include "ground_fixture.hpp"
 
 namespace {
@@ -133,15 +132,9 @@ TEST(HeuristicComparison, Printing) {
 
 // --- the search with heuristics ---
 
-// Runs each search with the default options and puts them back afterwards.
+// The search under heuristics settings that each test may change before it searches.
 class HeuristicSearchTest : public GeneratorTest {
   protected:
-    void SetUp() override { resetOptions(); }
-    void TearDown() override {
-        resetOptions();
-        GeneratorTest::TearDown();
-    }
-
     // Runs the search; returns the answer sets in the order found, as the program's atom
     // names, e.g. "b d".
     // With weak constraints every improvement is reported.
@@ -154,7 +147,7 @@ class HeuristicSearchTest : public GeneratorTest {
             p.rules, p.constraints, p.weakConstraints, nullptr, nullptr, nullptr, models_, nullptr,
             MODEL_GENERATOR::FLAG_CHECK_STABILITY, record, nullptr, false, nullptr, levels > 0, levels > 0,
             levels > 0, false, levels, 0, std::vector<unsigned>{0, 2, 4, 15, 7, 8, 9},
-            std::vector<unsigned>(7, 0));
+            std::vector<unsigned>(7, 0), settings);
         generator->run();
         return models();
     }
@@ -174,6 +167,8 @@ class HeuristicSearchTest : public GeneratorTest {
         models().push_back(text);
         return true;
     }
+
+    GeneratorSettings settings;
 
   private:
     unsigned models_ = 0;
@@ -197,7 +192,7 @@ TEST_F(HeuristicSearchTest, EqualItemsNewestFirst) {
 TEST_F(HeuristicSearchTest, CacheOfOneKeepsTheNewest) {
     GroundProgram p("heurCacheOne");
     p.add("a v b.").add("c v d.");
-    OptionPTCacheSize = 1;
+    settings.ptCacheSize = 1;
     EXPECT_EQ(search(p, {"a", "b", "c", "d"}), (Answers{"b d", "a d", "b c", "a c"}));
     EXPECT_EQ(generator->choicePoints, 3u);
 }
@@ -206,7 +201,7 @@ TEST_F(HeuristicSearchTest, CacheOfOneKeepsTheNewest) {
 TEST_F(HeuristicSearchTest, EmptyCacheIsOne) {
     GroundProgram p("heurCacheNone");
     p.add("a v b.").add("c v d.");
-    OptionPTCacheSize = 0;
+    settings.ptCacheSize = 0;
     EXPECT_EQ(search(p, {"a", "b", "c", "d"}), (Answers{"b d", "a d", "b c", "a c"}));
 }
 
@@ -234,10 +229,10 @@ TEST_F(HeuristicSearchTest, ContradictionWhileForcingPrunes) {
 TEST_F(HeuristicSearchTest, NegativeAndPositivePTs) {
     GroundProgram p("heurSigns");
     p.add("a :- not b.").add("b :- not a.").add("c :- not a.");
-    OptionHeuristicsConsiderComplementaryPT = false;
+    settings.considerComplementaryPT = false;
     Answers negative = search(p, {"a", "b", "c"});
     EXPECT_EQ(generator->lookaheads, 2u);  // not a, not b
-    OptionUseOldPTs = false;
+    settings.useOldPTs = false;
     Answers positive = search(p, {"a", "b", "c"});
     EXPECT_EQ(generator->lookaheads, 3u);  // a, b, c
     std::sort(negative.begin(), negative.end());
@@ -252,7 +247,7 @@ TEST_F(HeuristicSearchTest, ComplementFirst) {
     GroundProgram p("heurComplement");
     p.add("a v b.").add(":~ b. [1:1]");
     EXPECT_EQ(search(p, {"a", "b"}, 1), Answers{"a"});
-    OptionHeuristicsCanChooseComplementaryPT = false;
+    settings.canChooseComplementaryPT = false;
     EXPECT_EQ(search(p, {"a", "b"}, 1), (Answers{"b", "a"}));
 }
 

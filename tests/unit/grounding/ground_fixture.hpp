@@ -36,7 +36,7 @@ class GroundTest : public ParseTest {
     static bool ground(const std::string &text) {
         EXPECT_EQ(parse(text), "");
         addStrongNegationConstraints();
-        return groundProgram(RunSettings{});
+        return groundProgram(RunSettings{}) == Grounded::Consistent;
     }
 
     static std::string atoms(const VATOMSET &set) {

@@ -176,9 +176,9 @@ TEST_F(Ordering, DeltaRoleRotatesOverTheRecursiveLiterals) {
     const CONJUNCTION &b = body("ob(1). oa(X) :- ob(X). oa(X) :- oa(X), ob(X), oa(Y), not oc(Y).");
     count("oa", 5, 2);
     count("ob", 1, 0, true);
-    OrderedBody first(b, {sizes, &deltas, complete}, false, 0);
+    OrderedBody first(b, {sizes, &deltas, complete}, false, 0, GroundingSettings{});
     EXPECT_EQ(order(first), "oa(_0)/3 ob(_0)/1 oa(_1)/3 not oc(_1)/1");
-    OrderedBody later(b, {sizes, &deltas, complete}, false, 4);
+    OrderedBody later(b, {sizes, &deltas, complete}, false, 4, GroundingSettings{});
     EXPECT_EQ(order(later), "oa(_0)/2 ob(_0)/1 oa(_1)/3 not oc(_1)/1");
     ASSERT_TRUE(later.canReorder());
     later.Reorder();
@@ -191,7 +191,7 @@ TEST_F(Ordering, EmptyLiteralsDecideWhetherAnInstanceIsPossible) {
     const CONJUNCTION &b = body("eb(1). ea(X) :- eb(X). ea(X) :- ea(X), ea(Y), eb(Y).");
     count("eb", 1, 0, true);
     count("ea", 3, 0);
-    OrderedBody emptyDelta(b, {sizes, &deltas, complete}, false, 2);
+    OrderedBody emptyDelta(b, {sizes, &deltas, complete}, false, 2, GroundingSettings{});
     EXPECT_TRUE(emptyDelta.noGround());
     EXPECT_FALSE(emptyDelta.finished());
     emptyDelta.Reorder();
@@ -199,24 +199,23 @@ TEST_F(Ordering, EmptyLiteralsDecideWhetherAnInstanceIsPossible) {
     EXPECT_FALSE(emptyDelta.canReorder());
 
     count("ea", 0, 3);
-    OrderedBody noOldAtoms(b, {sizes, &deltas, complete}, false, 2);
+    OrderedBody noOldAtoms(b, {sizes, &deltas, complete}, false, 2, GroundingSettings{});
     EXPECT_FALSE(noOldAtoms.noGround());
     noOldAtoms.Reorder();
     EXPECT_TRUE(noOldAtoms.finished());
 
     count("eb", 0, 0, true);
     count("ea", 3, 3);
-    EXPECT_TRUE(OrderedBody(b, {sizes, &deltas, complete}, false, 2).finished());
+    EXPECT_TRUE(OrderedBody(b, {sizes, &deltas, complete}, false, 2, GroundingSettings{}).finished());
 }
 
 TEST_F(Ordering, ExitRuleAndNaiveEvaluationHaveNoDeltaLiteral) {
     const CONJUNCTION &b = body("nb(1). na(X) :- nb(X). na(X) :- na(X), na(Y), nb(Y).");
     count("nb", 1, 0, true);
     count("na", 3, 1);
-    EXPECT_EQ(order(OrderedBody(b, {sizes, &deltas, complete}, true, 1)), "na(_0)/1 na(_1)/1 nb(_1)/1");
-    OptionGroundingSemiNaive = false;
-    OrderedBody naive(b, {sizes, &deltas, complete}, false, 3);
-    OptionGroundingSemiNaive = true;
+    EXPECT_EQ(order(OrderedBody(b, {sizes, &deltas, complete}, true, 1, GroundingSettings{})),
+              "na(_0)/1 na(_1)/1 nb(_1)/1");
+    OrderedBody naive(b, {sizes, &deltas, complete}, false, 3, GroundingSettings{false, 2});
     EXPECT_EQ(order(naive), "na(_0)/3 na(_1)/3 nb(_1)/1");
     EXPECT_FALSE(naive.canReorder());
 }
@@ -235,7 +234,8 @@ TEST_F(Ordering, BuiltinsMoveRightUntilTheirVariablesAreBound) {
         const CONJUNCTION &b = body(c.rule);
         count("mq", 1, 0, true);
         count("mr", 1, 0, true);
-        EXPECT_EQ(order(OrderedBody(b, {sizes, nullptr, complete}, true, 1)), c.order) << c.rule;
+        EXPECT_EQ(order(OrderedBody(b, {sizes, nullptr, complete}, true, 1, GroundingSettings{})), c.order)
+            << c.rule;
     }
 }
 

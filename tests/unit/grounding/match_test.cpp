@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "driver/dl.hpp"
+#include "program/containers.hpp"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/dl.hpp"
 #include "grammar.hpp"
+#include "parser/parser.hpp"
 
 namespace {
 

@@ -4,7 +4,6 @@
 
 #include <sstream>
 
-#include "driver/dl.hpp"
 #include "program/rule.hpp"
 #include "test_text.hpp"
 
@@ -160,9 +159,9 @@ TEST(GroundAtoms, SetsAndSatLikePrinting) {
     EXPECT_EQ(text(set), "{atom_test_x, atom_test_y}");
     set.remove(gx);
     EXPECT_EQ(text(set), "{atom_test_y}");
-    OptionPrintSATlike = true;
+    GATOM::printIndices = true;
     EXPECT_EQ(text(gy), std::to_string(gy.getIndex()));
-    OptionPrintSATlike = false;
+    GATOM::printIndices = false;
 }
 
 }  // namespace

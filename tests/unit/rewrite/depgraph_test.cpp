@@ -303,11 +303,16 @@ TEST(DepgraphConstraints, HighestComponentOrDropped) {
     EXPECT_TRUE(without.componentConstraints(b).empty());
 }
 
-TEST(DepgraphConstraintsDeathTest, AlwaysViolatedConstraintEndsTheRun) {
+TEST(DepgraphConstraints, AlwaysViolatedConstraintIsRecordedAndDropped) {
     TextProgram program("viol");
-    program.rule("b :- a.").constraint(":- not x.");
-    EXPECT_EXIT(DEPGRAPH<ATOM>(program.rules, program.constraints, 0), testing::ExitedWithCode(0), "");
+    program.rule("b :- a.").constraint(":- not x.").constraint(":- not b.");
+    DEPGRAPH<ATOM> graph(program.rules, program.constraints, 0);
+    EXPECT_TRUE(graph.hasUnsatisfiableConstraint());
+    unsigned kept = 0;
+    for (unsigned c = 0; c < graph.componentCount(); ++c) kept += graph.componentConstraints(c).size();
+    EXPECT_EQ(kept, 1u);  // :- not b.
     DEPGRAPH<ATOM> skipped(program.rules, program.constraints, DEPGRAPH_NO_COMPONENT_CONSTRAINTS);
+    EXPECT_FALSE(skipped.hasUnsatisfiableConstraint());
     EXPECT_EQ(skipped.componentCount(), 2u);
 }
 

@@ -1,11 +1,8 @@
-#include "grounding/interpret.hpp"
+#include "program/interpret.hpp"
 
 #include <algorithm>
 #include <bit>
 #include <cassert>
-
-VATOMSET EDB;
-INTERPRET I;
 
 namespace {
 

@@ -177,9 +177,3 @@ class INTERPRET {
 };
 
 std::ostream &operator<<(std::ostream &out, const INTERPRET &interpretation);
-
-// The facts of EDB predicates: filled by the parser and the ODBC import, read by grounding.
-extern VATOMSET EDB;
-// What grounding derived: certain atoms (printed as facts of every answer set) and the
-// undefined atoms that occur in the heads of the ground rules kept.
-extern INTERPRET I;

@@ -1,4 +1,4 @@
-#include "generate/ginterpret.hpp"
+#include "program/ginterpret.hpp"
 
 #include <gtest/gtest.h>
 

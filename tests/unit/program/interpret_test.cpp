@@ -1,4 +1,4 @@
-#include "grounding/interpret.hpp"
+#include "program/interpret.hpp"
 
 #include <gtest/gtest.h>
 

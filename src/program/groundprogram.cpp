@@ -1,9 +1,9 @@
-#include "generate/groundprogram.hpp"
+#include "program/groundprogram.hpp"
 
 #include <limits>
 
-#include "driver/dl.hpp"
-#include "generate/ginterpret.hpp"
+#include "program/failure.hpp"
+#include "program/ginterpret.hpp"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "generate/ginterpret.hpp"
+#include "program/ginterpret.hpp"
 
 // The undo record of the values of one array (the arena): every change of arena[slot] at
 // search level l is preceded by push(l, slot), which keeps the old value. undo(d) writes

@@ -1,4 +1,4 @@
-#include "generate/ginterpret.hpp"
+#include "program/ginterpret.hpp"
 
 #include <algorithm>
 #include <cassert>
