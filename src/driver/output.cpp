@@ -137,7 +137,7 @@ void countAnswerSet(MODEL_GENERATOR *generator) {
     if (!generator || !generator->nonStrictPruning) return;
     if (++generator->printedModels == 1) generator->firstAnswerTimer.stop();
     if (generator->maxModels && generator->printedModels == generator->maxModels)
-        generator->backtrackSignal = 1;
+        generator->backtrackSignal = MODEL_GENERATOR::STOP_SEARCH;
 }
 
 bool hasWeakConstraints(const MODEL_GENERATOR *generator) {

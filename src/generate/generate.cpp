@@ -83,8 +83,9 @@ bool MODEL_GENERATOR::initialiseLinearDataStructures(GINTERPRET &I) {
         return gusEnabled_ && sameComponentInHead(r, atom);
     });
     potentiallySupportingRules_.assign(GINTERPRET::SIZE, 0);
-    constraintBase_ = program_.ruleCount() * unsigned(RC::count);
-    counters_.assign(constraintBase_ + size_t(program_.allConstraintCount()) * unsigned(CC::count), 0);
+    constraintBase_ = program_.ruleCount() * unsigned(RuleCounter::count);
+    counters_.assign(
+        constraintBase_ + size_t(program_.allConstraintCount()) * unsigned(ConstraintCounter::count), 0);
     if (gusEnabled_) {
         gusPendingBody_.assign(program_.ruleCount(), 0);
         gusCandidate_.assign(program_.ruleCount(), 0);
@@ -149,7 +150,7 @@ bool MODEL_GENERATOR::initialiseRules(const GINTERPRET &I) {
         if (k.satisfied & 1) k.supportedHeadPos = 0;
         uint16_t values[] = {k.satisfied, k.undefinedHead, k.undefinedPosBody, k.undefinedNegBody,
                              k.mbtHead,   k.mbtPosBody,    k.supportedHeadPos};
-        std::copy(std::begin(values), std::end(values), counters_.begin() + slot(r, RC::satisfied));
+        std::copy(std::begin(values), std::end(values), counters_.begin() + slot(r, RuleCounter::satisfied));
         for (size_t i = 0; i < head.size(); ++i)
             if (k.supportedHeadPos ? k.supportedHeadPos == i + 1 : k.satisfied == 0)
                 ++potentiallySupportingRules_[head[i]];
@@ -171,9 +172,9 @@ bool MODEL_GENERATOR::initialiseConstraints(const GINTERPRET &I) {
             undefinedNeg += I[b] == UNDEFINED;
             satisfied |= isTrueOrMustBeTrue(I[b]);
         }
-        counters_[slot(c, CC::satisfied)] = satisfied;
-        counters_[slot(c, CC::undefinedPos)] = undefinedPos;
-        counters_[slot(c, CC::undefinedNeg)] = undefinedNeg;
+        counters_[slot(c, ConstraintCounter::satisfied)] = satisfied;
+        counters_[slot(c, ConstraintCounter::undefinedPos)] = undefinedPos;
+        counters_[slot(c, ConstraintCounter::undefinedNeg)] = undefinedNeg;
         holds &= program_.isWeak(c) || satisfied || undefinedPos + undefinedNeg > 0;
     }
     return holds;
@@ -182,7 +183,7 @@ bool MODEL_GENERATOR::initialiseConstraints(const GINTERPRET &I) {
 // A weak constraint violated by I already adds its weight to I's cost.
 void MODEL_GENERATOR::initialiseWeakConstraints(GINTERPRET &I) {
     for (uint32_t c : program_.weakConstraints())
-        if (!get(c, CC::satisfied) && undefinedLiterals(c) == 0)
+        if (!get(c, ConstraintCounter::satisfied) && undefinedLiterals(c) == 0)
             I.addCost(program_.level(c), program_.weight(c));
 }
 
@@ -210,11 +211,13 @@ void MODEL_GENERATOR::done() {
 // --- read access ---
 
 MODEL_GENERATOR::RULE_COUNTERS MODEL_GENERATOR::ruleCounters(unsigned r) const {
-    return {get(r, RC::satisfied),        get(r, RC::undefinedHead), get(r, RC::undefinedPosBody),
-            get(r, RC::undefinedNegBody), get(r, RC::mbtHead),       get(r, RC::mbtPosBody),
-            get(r, RC::supportedHeadPos)};
+    return {get(r, RuleCounter::satisfied),        get(r, RuleCounter::undefinedHead),
+            get(r, RuleCounter::undefinedPosBody), get(r, RuleCounter::undefinedNegBody),
+            get(r, RuleCounter::mbtHead),          get(r, RuleCounter::mbtPosBody),
+            get(r, RuleCounter::supportedHeadPos)};
 }
 
 MODEL_GENERATOR::CONSTRAINT_COUNTERS MODEL_GENERATOR::constraintCounters(unsigned c) const {
-    return {get(c, CC::satisfied), get(c, CC::undefinedPos), get(c, CC::undefinedNeg)};
+    return {get(c, ConstraintCounter::satisfied), get(c, ConstraintCounter::undefinedPos),
+            get(c, ConstraintCounter::undefinedNeg)};
 }

@@ -221,7 +221,13 @@ class MODEL_GENERATOR {
 
     // --- state read and changed by the search and the callbacks ---
     int currentLevel = 0;
-    int backtrackSignal = 0;  // 0 search on; 1 stop; 2 a stability check failed below
+    // What the search does on its way back up.
+    enum BACKTRACK_SIGNAL : int {
+        SEARCH_ON = 0,
+        STOP_SEARCH = 1,     // every level returns at once
+        UNSTABLE_BELOW = 2,  // a stability check failed: back up while its unfounded set stays
+    };
+    BACKTRACK_SIGNAL backtrackSignal = SEARCH_ON;
     unsigned printedModels = 0, computedModels = 0;
     bool wellFoundedInconsistent = false;
     // Optimisation (false): cut at a cost reaching bestCost; bounded enumeration (true):
@@ -367,7 +373,7 @@ class MODEL_GENERATOR {
     std::unique_ptr<StabilityCheck> checker_;
 
     // Counter fields of a rule and of a constraint, at these offsets in the counter arena.
-    enum class RC : unsigned {
+    enum class RuleCounter : unsigned {
         satisfied,
         undefinedHead,
         undefinedPosBody,
@@ -377,16 +383,18 @@ class MODEL_GENERATOR {
         supportedHeadPos,
         count
     };
-    enum class CC : unsigned { satisfied, undefinedPos, undefinedNeg, count };
+    enum class ConstraintCounter : unsigned { satisfied, undefinedPos, undefinedNeg, count };
     static constexpr uint32_t NONE = ~0u;
 
     // --- counters (propagate.cpp) ---
-    uint32_t slot(uint32_t r, RC field) const { return r * unsigned(RC::count) + unsigned(field); }
-    uint32_t slot(uint32_t c, CC field) const {
-        return constraintBase_ + c * unsigned(CC::count) + unsigned(field);
+    uint32_t slot(uint32_t r, RuleCounter field) const {
+        return r * unsigned(RuleCounter::count) + unsigned(field);
     }
-    uint16_t get(uint32_t r, RC field) const { return counters_[slot(r, field)]; }
-    uint16_t get(uint32_t c, CC field) const { return counters_[slot(c, field)]; }
+    uint32_t slot(uint32_t c, ConstraintCounter field) const {
+        return constraintBase_ + c * unsigned(ConstraintCounter::count) + unsigned(field);
+    }
+    uint16_t get(uint32_t r, RuleCounter field) const { return counters_[slot(r, field)]; }
+    uint16_t get(uint32_t c, ConstraintCounter field) const { return counters_[slot(c, field)]; }
     // Every change goes through the counter trail.
     void setCounter(uint32_t at, uint16_t value) {
         counterTrail_.push(currentLevel, at);
@@ -402,12 +410,13 @@ class MODEL_GENERATOR {
         return get(statement, field);
     }
     // Literals of rule r that are really undecided (a MUST_BE_TRUE body atom counts as true).
-    int undecided(uint32_t r) const { return get(r, RC::undefinedHead) + undecidedBody(r); }
+    int undecided(uint32_t r) const { return get(r, RuleCounter::undefinedHead) + undecidedBody(r); }
     int undecidedBody(uint32_t r) const {
-        return get(r, RC::undefinedPosBody) - get(r, RC::mbtPosBody) + get(r, RC::undefinedNegBody);
+        return get(r, RuleCounter::undefinedPosBody) - get(r, RuleCounter::mbtPosBody) +
+               get(r, RuleCounter::undefinedNegBody);
     }
     unsigned undefinedLiterals(uint32_t c) const {
-        return get(c, CC::undefinedPos) + get(c, CC::undefinedNeg);
+        return get(c, ConstraintCounter::undefinedPos) + get(c, ConstraintCounter::undefinedNeg);
     }
 
     // --- occurrence lists ---
@@ -467,8 +476,8 @@ class MODEL_GENERATOR {
     bool withdrawSupport(uint32_t r, const GINTERPRET &I);
     void satisfyRule(uint32_t r, uint16_t how);
     void satisfyConstraint(uint32_t c);
-    bool constraintLostUndefined(uint32_t c, CC field, GINTERPRET &I);
-    bool weakConstraintLostUndefined(uint32_t c, CC field, GINTERPRET &I);
+    bool constraintLostUndefined(uint32_t c, ConstraintCounter field, GINTERPRET &I);
+    bool weakConstraintLostUndefined(uint32_t c, ConstraintCounter field, GINTERPRET &I);
     // Violating weak constraint c, whose literals but one are decided, would cut the branch.
     bool possibleInferenceFromWeakConstraint(uint32_t c, const COST &cost) const;
     bool exceedsBestCost(const COST &cost, unsigned level, unsigned weight) const;

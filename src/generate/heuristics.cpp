@@ -376,7 +376,7 @@ void GreaterEqualHeuristic::CombineHeuristics(unsigned method, const HeuristicCo
 // needed to support its own component.
 bool MODEL_GENERATOR::isPositivePT(uint32_t a) const {
     for (uint32_t r : headOccurrences(a))
-        if (offersPTs(r) && (!settings.useOldPTs || get(r, RC::undefinedNegBody) == 0)) return true;
+        if (offersPTs(r) && (!settings.useOldPTs || get(r, RuleCounter::undefinedNegBody) == 0)) return true;
     if (depgraph_ && isAggregateAtom(a))
         for (uint32_t r : posBodyOccurrences(a))
             if (sameComponentInHead(r, a)) return true;
@@ -393,10 +393,11 @@ bool MODEL_GENERATOR::isNegativePT(uint32_t a) const {
 void MODEL_GENERATOR::initialiseBinaryClauseOccurrences(uint32_t a, bool negative) {
     unsigned count = 0;
     auto rules = [&](std::span<const uint32_t> occurrences) {
-        for (uint32_t r : occurrences) count += !get(r, RC::satisfied) && undecided(r) == 2;
+        for (uint32_t r : occurrences) count += !get(r, RuleCounter::satisfied) && undecided(r) == 2;
     };
     auto constraints = [&](std::span<const uint32_t> occurrences) {
-        for (uint32_t c : occurrences) count += !get(c, CC::satisfied) && undefinedLiterals(c) == 2;
+        for (uint32_t c : occurrences)
+            count += !get(c, ConstraintCounter::satisfied) && undefinedLiterals(c) == 2;
     };
     if (negative) {
         rules(headOccurrences(a));
@@ -570,8 +571,8 @@ bool MODEL_GENERATOR::HeuristicPT::HandlePT(uint32_t a, bool negative, unsigned 
 bool MODEL_GENERATOR::HeuristicPT::handleBinaryPartner(uint32_t a, unsigned &found, unsigned &forced) {
     if (g_.potentiallySupportingRules_[a] != 1) return true;
     uint32_t r = g_.onlySupportingRule(a);
-    if (r == NONE || g_.get(r, RC::satisfied) || g_.get(r, RC::undefinedHead) != 2 ||
-        g_.get(r, RC::undefinedPosBody) + g_.get(r, RC::undefinedNegBody) != 0)
+    if (r == NONE || g_.get(r, RuleCounter::satisfied) || g_.get(r, RuleCounter::undefinedHead) != 2 ||
+        g_.get(r, RuleCounter::undefinedPosBody) + g_.get(r, RuleCounter::undefinedNegBody) != 0)
         return true;
     auto head = g_.program_.head(r);
     auto b = std::ranges::find_if(head, [&](uint32_t h) { return h != a && I_[h] == UNDEFINED; });

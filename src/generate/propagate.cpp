@@ -127,7 +127,7 @@ bool MODEL_GENERATOR::Propagate(GINTERPRET &I) {
             if (!computeGUS(gusQueue_.front(), I)) return abandonPropagation();
         if (weakRecheck_)
             for (uint32_t c : program_.weakConstraints())
-                if (!get(c, CC::satisfied) && possibleInferenceFromWeakConstraint(c, I.cost))
+                if (!get(c, ConstraintCounter::satisfied) && possibleInferenceFromWeakConstraint(c, I.cost))
                     Propagate_DeriveFromConstraint(c, I);
     } while (!propagationQueue_.empty());
     return true;
@@ -145,18 +145,19 @@ bool MODEL_GENERATOR::PropagateNegative(uint32_t a, GINTERPRET &I) {
     if (hasAggregates && !propagateAggregates(a, FALSE, I)) return false;
     if (!literalsBecameFalse(a, true, I)) return false;
     for (uint32_t r : negBodyOccurrences(a)) {
-        if (get(r, RC::satisfied)) continue;
-        bool lastNegative = decrement(r, RC::undefinedNegBody) == 0;
+        if (get(r, RuleCounter::satisfied)) continue;
+        bool lastNegative = decrement(r, RuleCounter::undefinedNegBody) == 0;
         currentCounters.pvcIntroduced += undecidedBody(r) == 0;
         if (undecided(r) < 2) {
             if (!Propagate_DeriveFromRule(r, I)) return false;
-        } else if (lastNegative && get(r, RC::undefinedPosBody) == 0 && get(r, RC::mbtHead) > 0) {
+        } else if (lastNegative && get(r, RuleCounter::undefinedPosBody) == 0 &&
+                   get(r, RuleCounter::mbtHead) > 0) {
             if (!Propagate_DeriveMBTFromHead(r, I)) return false;
         }
     }
     for (uint32_t r : headOccurrences(a)) {
-        if (get(r, RC::satisfied)) continue;
-        currentCounters.pvcIntroduced += decrement(r, RC::undefinedHead) == 0;
+        if (get(r, RuleCounter::satisfied)) continue;
+        currentCounters.pvcIntroduced += decrement(r, RuleCounter::undefinedHead) == 0;
         if (undecided(r) < 2 && !Propagate_DeriveFromRule(r, I)) return false;
     }
     return constraintLiteralsBecameTrue(a, false, I);
@@ -168,15 +169,15 @@ bool MODEL_GENERATOR::PropagateMustBeTrue(uint32_t a, GINTERPRET &I) {
     if (!literalsBecameFalse(a, false, I)) return false;
     if (potentiallySupportingRules_[a] == 1 && !Propagate_OnePotentiallySupportingRule(a, I)) return false;
     for (uint32_t r : headOccurrences(a)) {
-        if (get(r, RC::satisfied)) continue;
-        set(r, RC::mbtHead, get(r, RC::mbtHead) + 1);
-        if (get(r, RC::undefinedPosBody) == 0 && get(r, RC::undefinedNegBody) == 0 &&
+        if (get(r, RuleCounter::satisfied)) continue;
+        set(r, RuleCounter::mbtHead, get(r, RuleCounter::mbtHead) + 1);
+        if (get(r, RuleCounter::undefinedPosBody) == 0 && get(r, RuleCounter::undefinedNegBody) == 0 &&
             !Propagate_DeriveMBTFromHead(r, I))
             return false;
     }
     for (uint32_t r : posBodyOccurrences(a)) {
-        if (get(r, RC::satisfied)) continue;
-        set(r, RC::mbtPosBody, get(r, RC::mbtPosBody) + 1);
+        if (get(r, RuleCounter::satisfied)) continue;
+        set(r, RuleCounter::mbtPosBody, get(r, RuleCounter::mbtPosBody) + 1);
         if (undecided(r) < 2 && !Propagate_DeriveFromRule(r, I)) return false;
     }
     return constraintLiteralsBecameTrue(a, true, I);
@@ -212,16 +213,16 @@ bool MODEL_GENERATOR::literalsBecameFalse(uint32_t a, bool positive, GINTERPRET 
         if (!Propagate_RuleBecomesSatisfiedByBody(r, I)) return false;
     // Most of these constraints are satisfied already: the test stays in the loop.
     for (uint32_t c : positive ? posConstraintOccurrences(a) : negConstraintOccurrences(a))
-        if (!get(c, CC::satisfied)) satisfyConstraint(c);
+        if (!get(c, ConstraintCounter::satisfied)) satisfyConstraint(c);
     for (uint32_t c : positive ? posWeakOccurrences(a) : negWeakOccurrences(a))
-        if (!get(c, CC::satisfied)) satisfyConstraint(c);
+        if (!get(c, ConstraintCounter::satisfied)) satisfyConstraint(c);
     return true;
 }
 
 // The literals of atom a with the given sign became true: each constraint and weak
 // constraint that holds one loses an undefined literal.
 bool MODEL_GENERATOR::constraintLiteralsBecameTrue(uint32_t a, bool positive, GINTERPRET &I) {
-    CC field = positive ? CC::undefinedPos : CC::undefinedNeg;
+    ConstraintCounter field = positive ? ConstraintCounter::undefinedPos : ConstraintCounter::undefinedNeg;
     for (uint32_t c : positive ? posConstraintOccurrences(a) : negConstraintOccurrences(a))
         if (!constraintLostUndefined(c, field, I)) return false;
     for (uint32_t c : positive ? posWeakOccurrences(a) : negWeakOccurrences(a))
@@ -232,12 +233,12 @@ bool MODEL_GENERATOR::constraintLiteralsBecameTrue(uint32_t a, bool positive, GI
 // Head atom a of rule r became true: an unsatisfied rule is now satisfied by a and supports
 // it; a rule that already had a true head atom supports neither of them alone.
 bool MODEL_GENERATOR::headAtomBecameTrue(uint32_t r, uint32_t a, GINTERPRET &I) {
-    switch (get(r, RC::satisfied)) {
+    switch (get(r, RuleCounter::satisfied)) {
         case 0:
             satisfyRule(r, 2);
             return Propagate_RuleSatisfaction_AdjustPotentialSupport(r, a, I);
         case 1:
-            set(r, RC::satisfied, 3);
+            set(r, RuleCounter::satisfied, 3);
             return true;
         default:
             return withdrawSupport(r, I);
@@ -246,12 +247,12 @@ bool MODEL_GENERATOR::headAtomBecameTrue(uint32_t r, uint32_t a, GINTERPRET &I) 
 
 // A positive body atom of rule r became true (from MUST_BE_TRUE when wasMustBeTrue).
 bool MODEL_GENERATOR::posBodyAtomBecameTrue(uint32_t r, bool wasMustBeTrue, GINTERPRET &I) {
-    if (get(r, RC::satisfied)) return true;
-    bool lastPositive = decrement(r, RC::undefinedPosBody) == 0;
-    if (wasMustBeTrue) decrement(r, RC::mbtPosBody);
+    if (get(r, RuleCounter::satisfied)) return true;
+    bool lastPositive = decrement(r, RuleCounter::undefinedPosBody) == 0;
+    if (wasMustBeTrue) decrement(r, RuleCounter::mbtPosBody);
     currentCounters.pvcIntroduced += undecidedBody(r) == 0;
     if (undecided(r) < 2) return Propagate_DeriveFromRule(r, I);
-    if (lastPositive && get(r, RC::undefinedNegBody) == 0 && get(r, RC::mbtHead) > 0)
+    if (lastPositive && get(r, RuleCounter::undefinedNegBody) == 0 && get(r, RuleCounter::mbtHead) > 0)
         return Propagate_DeriveMBTFromHead(r, I);
     return true;
 }
@@ -261,17 +262,17 @@ bool MODEL_GENERATOR::posBodyAtomBecameTrue(uint32_t r, bool wasMustBeTrue, GINT
 // u(r) < 2 and r unsatisfied: the one undecided literal is forced. A body with a
 // MUST_BE_TRUE atom is not yet true, so it can only force a head atom MUST_BE_TRUE.
 bool MODEL_GENERATOR::Propagate_DeriveFromRule(uint32_t r, GINTERPRET &I) {
-    bool bodyTrue = get(r, RC::mbtPosBody) == 0;
+    bool bodyTrue = get(r, RuleCounter::mbtPosBody) == 0;
     uint32_t atom;
-    if (get(r, RC::undefinedHead) == 1) {
+    if (get(r, RuleCounter::undefinedHead) == 1) {
         if (bodyTrue) {
             if ((atom = firstAtom(program_.head(r), I, isOpen)) != NONE) deriveTrue(atom, I);
         } else if ((atom = firstAtom(program_.head(r), I, isUndefined)) != NONE) {
             assign(atom, MUST_BE_TRUE, I);
         }
-    } else if (get(r, RC::undefinedPosBody) - get(r, RC::mbtPosBody) == 1) {
+    } else if (get(r, RuleCounter::undefinedPosBody) - get(r, RuleCounter::mbtPosBody) == 1) {
         if ((atom = firstAtom(program_.posBody(r), I, isUndefined)) != NONE) assign(atom, FALSE, I);
-    } else if (get(r, RC::undefinedNegBody) == 1) {
+    } else if (get(r, RuleCounter::undefinedNegBody) == 1) {
         if ((atom = firstAtom(program_.negBody(r), I, isUndefined)) != NONE) assign(atom, MUST_BE_TRUE, I);
     } else {
         return false;  // every head atom false, the body true or about to be
@@ -284,7 +285,7 @@ bool MODEL_GENERATOR::Propagate_DeriveFromRule(uint32_t r, GINTERPRET &I) {
 bool MODEL_GENERATOR::Propagate_DeriveMBTFromHead(uint32_t r, GINTERPRET &I) {
     uint32_t q = firstAtom(program_.head(r), I, [](TruthValue v) { return v == MUST_BE_TRUE; });
     if (q == NONE) return true;
-    if (potentiallySupportingRules_[q] == 1 && get(r, RC::mbtHead) > 1) return false;
+    if (potentiallySupportingRules_[q] == 1 && get(r, RuleCounter::mbtHead) > 1) return false;
     assign(q, TRUE_FROM_MUST_BE_TRUE, I);
     assumedTrue.add(GATOM::fromIndex(q));
     assumedTrueList.push_back(q);
@@ -294,9 +295,9 @@ bool MODEL_GENERATOR::Propagate_DeriveMBTFromHead(uint32_t r, GINTERPRET &I) {
 // False when the constraint has no undefined literal left (all its literals are true).
 bool MODEL_GENERATOR::Propagate_DeriveFromConstraint(uint32_t c, GINTERPRET &I) {
     uint32_t atom;
-    if (get(c, CC::undefinedPos) == 1) {
+    if (get(c, ConstraintCounter::undefinedPos) == 1) {
         if ((atom = firstAtom(program_.posLiterals(c), I, isUndefined)) != NONE) assign(atom, FALSE, I);
-    } else if (get(c, CC::undefinedNeg) == 1) {
+    } else if (get(c, ConstraintCounter::undefinedNeg) == 1) {
         if ((atom = firstAtom(program_.negLiterals(c), I, isUndefined)) != NONE)
             assign(atom, MUST_BE_TRUE, I);
     } else {
@@ -308,12 +309,12 @@ bool MODEL_GENERATOR::Propagate_DeriveFromConstraint(uint32_t c, GINTERPRET &I) 
 // --- satisfaction and support ---
 
 bool MODEL_GENERATOR::Propagate_RuleBecomesSatisfiedByBody(uint32_t r, GINTERPRET &I) {
-    switch (get(r, RC::satisfied)) {
+    switch (get(r, RuleCounter::satisfied)) {
         case 0:
             satisfyRule(r, 1);
             return Propagate_RuleSatisfaction_AdjustPotentialSupport(r, NONE, I);
         case 2:
-            set(r, RC::satisfied, 3);
+            set(r, RuleCounter::satisfied, 3);
             return withdrawSupport(r, I);
         default:
             return true;  // already satisfied by its body
@@ -328,7 +329,7 @@ bool MODEL_GENERATOR::Propagate_RuleSatisfaction_AdjustPotentialSupport(uint32_t
     for (size_t i = 0; i < head.size(); ++i) {
         uint32_t q = head[i];
         if (q == trueAtom) {
-            set(r, RC::supportedHeadPos, uint16_t(i + 1));
+            set(r, RuleCounter::supportedHeadPos, uint16_t(i + 1));
             continue;
         }
         unsigned count = decreaseSupport(q, I);
@@ -345,22 +346,22 @@ bool MODEL_GENERATOR::Propagate_RuleSatisfaction_AdjustPotentialSupport(uint32_t
 }
 
 bool MODEL_GENERATOR::supportsAlone(uint32_t r, uint32_t atom) const {
-    uint16_t position = get(r, RC::supportedHeadPos);
+    uint16_t position = get(r, RuleCounter::supportedHeadPos);
     return position != 0 && program_.head(r)[position - 1] == atom;
 }
 
 // Rule r, satisfied by a true head atom, stops supporting the one it supported.
 bool MODEL_GENERATOR::withdrawSupport(uint32_t r, const GINTERPRET &I) {
-    uint16_t position = get(r, RC::supportedHeadPos);
+    uint16_t position = get(r, RuleCounter::supportedHeadPos);
     if (position == 0) return true;
     if (decreaseSupport(program_.head(r)[position - 1], I) == 0) return false;
-    set(r, RC::supportedHeadPos, 0);
+    set(r, RuleCounter::supportedHeadPos, 0);
     return true;
 }
 
 uint32_t MODEL_GENERATOR::onlySupportingRule(uint32_t a) const {
     for (uint32_t r : headOccurrences(a))
-        if (!get(r, RC::satisfied) || supportsAlone(r, a)) return r;
+        if (!get(r, RuleCounter::satisfied) || supportsAlone(r, a)) return r;
     return NONE;
 }
 
@@ -370,7 +371,7 @@ bool MODEL_GENERATOR::Propagate_OnePotentiallySupportingRule(uint32_t a, GINTERP
     uint32_t r = onlySupportingRule(a);
     assert(r != NONE);
     if (r == NONE) return true;
-    if (get(r, RC::mbtHead) > 1) return false;
+    if (get(r, RuleCounter::mbtHead) > 1) return false;
     for (uint32_t b : program_.posBody(r))
         if (I[b] == FALSE) return false;
     for (uint32_t b : program_.negBody(r))
@@ -394,14 +395,14 @@ bool MODEL_GENERATOR::Propagate_OnePotentiallySupportingRule(uint32_t a, GINTERP
 
 void MODEL_GENERATOR::satisfyRule(uint32_t r, uint16_t how) {
     ++currentCounters.satisfiedCount;
-    currentCounters.pvcEliminated += get(r, RC::undefinedHead) == 0 || undecidedBody(r) == 0;
-    set(r, RC::satisfied, how);
+    currentCounters.pvcEliminated += get(r, RuleCounter::undefinedHead) == 0 || undecidedBody(r) == 0;
+    set(r, RuleCounter::satisfied, how);
 }
 
 // A literal of constraint c, not yet satisfied, became false. A weak constraint so escapes
 // its weight.
 void MODEL_GENERATOR::satisfyConstraint(uint32_t c) {
-    set(c, CC::satisfied, 1);
+    set(c, ConstraintCounter::satisfied, 1);
     if (!program_.isWeak(c)) {
         ++currentCounters.satisfiedCount;
         ++currentCounters.pvcEliminated;
@@ -414,16 +415,16 @@ void MODEL_GENERATOR::satisfyConstraint(uint32_t c) {
 
 // A literal of constraint c that was undefined became true: with one undefined literal
 // left, it is forced; with none, the constraint is violated.
-bool MODEL_GENERATOR::constraintLostUndefined(uint32_t c, CC field, GINTERPRET &I) {
-    if (get(c, CC::satisfied)) return true;
+bool MODEL_GENERATOR::constraintLostUndefined(uint32_t c, ConstraintCounter field, GINTERPRET &I) {
+    if (get(c, ConstraintCounter::satisfied)) return true;
     decrement(c, field);
     return undefinedLiterals(c) >= 2 || Propagate_DeriveFromConstraint(c, I);
 }
 
 // The same for a weak constraint: its last undefined literal is forced when violating it
 // would cut the branch anyway; when it is violated, its weight is added to the cost.
-bool MODEL_GENERATOR::weakConstraintLostUndefined(uint32_t c, CC field, GINTERPRET &I) {
-    if (get(c, CC::satisfied)) return true;
+bool MODEL_GENERATOR::weakConstraintLostUndefined(uint32_t c, ConstraintCounter field, GINTERPRET &I) {
+    if (get(c, ConstraintCounter::satisfied)) return true;
     decrement(c, field);
     if (possibleInferenceFromWeakConstraint(c, I.cost)) return Propagate_DeriveFromConstraint(c, I);
     if (undefinedLiterals(c) != 0) return true;

@@ -8,7 +8,7 @@
 
 void MODEL_GENERATOR::run() {
     lastPartialCheckLevel_ = lastCandidateLevel_ = 0;
-    backtrackSignal = 0;
+    backtrackSignal = SEARCH_ON;
     totalTimer.start();
     firstAnswerTimer.start();
     GINTERPRET I(levels);
@@ -90,8 +90,8 @@ bool MODEL_GENERATOR::branch(bool &consistentAtThisLevel, bool positiveChoice, u
                              GINTERPRET &I) {
     if (!nonStrictPruning) rememberCost(I);
     assumePTLiteral(consistentAtThisLevel, positiveChoice, atom, negative, I);
-    if (backtrackSignal == 1) return false;
-    if (backtrackSignal == 2 && stillUnstable(I)) return false;
+    if (backtrackSignal == STOP_SEARCH) return false;
+    if (backtrackSignal == UNSTABLE_BELOW && stillUnstable(I)) return false;
     if (!nonStrictPruning) {
         if (I.cost == bestCost) return false;  // nothing strictly better lies below
         if (costBeforeChoice_[currentLevel] > bestCost) cutWithImprovedBestCost(I);
@@ -119,7 +119,7 @@ bool MODEL_GENERATOR::partialCheckForwards(GINTERPRET &I) {
     partialCheckTimer.stop();
     if (stable) return true;
     ++forwardChecksFailed;
-    backtrackSignal = 2;
+    backtrackSignal = UNSTABLE_BELOW;
     unfoundedSetValid_ = true;
     unfoundedSetRules_.clear();
     return false;
@@ -141,7 +141,7 @@ bool MODEL_GENERATOR::stillUnstable(GINTERPRET &I) {
         if (!stable) return true;
         lastPartialCheckLevel_ = currentLevel;
     }
-    backtrackSignal = 0;
+    backtrackSignal = SEARCH_ON;
     return false;
 }
 
@@ -174,7 +174,7 @@ void MODEL_GENERATOR::assumePTLiteral(bool &consistentAtThisLevel, bool positive
             ++internalChoicePoints;
         }
         findModelsContaining(I);
-        if (backtrackSignal == 1) return;  // the trails are unwound by run
+        if (backtrackSignal == STOP_SEARCH) return;  // the trails are unwound by run
     } else {
         ++inconsistentChoices;
     }
@@ -199,7 +199,7 @@ bool MODEL_GENERATOR::assumeComplementaryPTLiteral(bool positiveChoice, uint32_t
 // the best one force their last open literal.
 void MODEL_GENERATOR::cutWithImprovedBestCost(GINTERPRET &I) {
     for (uint32_t c : program_.weakConstraints())
-        if (!get(c, CC::satisfied) && possibleInferenceFromWeakConstraint(c, I.cost))
+        if (!get(c, ConstraintCounter::satisfied) && possibleInferenceFromWeakConstraint(c, I.cost))
             Propagate_DeriveFromConstraint(c, I);
 }
 
@@ -220,13 +220,13 @@ bool MODEL_GENERATOR::acceptCandidate(GINTERPRET &I) {
         bool stable = checkModel(I, &unfoundedSet_, &unfoundedSetValid_);
         totalCheckTimer.stop();
         if (!stable) {
-            backtrackSignal = 2;
+            backtrackSignal = UNSTABLE_BELOW;
             unfoundedSetRules_.clear();
             return false;
         }
     }
     if (candidateCallback && !callBack(candidateCallback, I)) {
-        backtrackSignal = 2;
+        backtrackSignal = UNSTABLE_BELOW;
         return false;
     }
     return true;
@@ -282,7 +282,7 @@ bool MODEL_GENERATOR::callBack(CALLBACK callback, const GINTERPRET &model) {
     callbackTimer.start();
     bool goOn = callback(this, facts, &model);
     callbackTimer.stop();
-    if (!goOn && callback == modelCallback) backtrackSignal = 1;
+    if (!goOn && callback == modelCallback) backtrackSignal = STOP_SEARCH;
     return goOn;
 }
 
@@ -293,8 +293,9 @@ bool MODEL_GENERATOR::callBack(CALLBACK callback, const GINTERPRET &model) {
 // that such a rule alone derives, in an answer set that makes the MUST_BE_TRUE atom true,
 // would never be chosen.
 bool MODEL_GENERATOR::offersPTs(uint32_t r) const {
-    int waiting = get(r, RC::undefinedPosBody) - (settings.useOldPTs ? 0 : get(r, RC::mbtPosBody));
-    return !get(r, RC::satisfied) && waiting == 0;
+    int waiting =
+        get(r, RuleCounter::undefinedPosBody) - (settings.useOldPTs ? 0 : get(r, RuleCounter::mbtPosBody));
+    return !get(r, RuleCounter::satisfied) && waiting == 0;
 }
 
 // Rule r offers the first open negative body literal as its PT, or else the first open
@@ -302,7 +303,7 @@ bool MODEL_GENERATOR::offersPTs(uint32_t r) const {
 bool MODEL_GENERATOR::findPT(uint32_t r, PT &pt, const GINTERPRET &I) const {
     if (!offersPTs(r)) return false;
     pt.rule = r;
-    pt.negative = settings.useOldPTs && get(r, RC::undefinedNegBody) > 0;
+    pt.negative = settings.useOldPTs && get(r, RuleCounter::undefinedNegBody) > 0;
     pt.position = ~0u;
     return nextPTInRule(pt, I);
 }

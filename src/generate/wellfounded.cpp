@@ -22,13 +22,14 @@ bool MODEL_GENERATOR::ComputeWellFounded(GINTERPRET &I) {
             I.assign(a, FALSE);
     }
     for (uint32_t r = 0; r < program_.ruleCount(); ++r)
-        if (!get(r, RC::satisfied) && undecided(r) < 2 && !Propagate_DeriveFromRule(r, I))
+        if (!get(r, RuleCounter::satisfied) && undecided(r) < 2 && !Propagate_DeriveFromRule(r, I))
             return abandonPropagation();
     for (uint32_t c = 0; c < program_.constraintCount(); ++c)
-        if (!get(c, CC::satisfied) && undefinedLiterals(c) < 2 && !Propagate_DeriveFromConstraint(c, I))
+        if (!get(c, ConstraintCounter::satisfied) && undefinedLiterals(c) < 2 &&
+            !Propagate_DeriveFromConstraint(c, I))
             return abandonPropagation();
     for (uint32_t c : program_.weakConstraints())
-        if (!get(c, CC::satisfied) && possibleInferenceFromWeakConstraint(c, I.cost))
+        if (!get(c, ConstraintCounter::satisfied) && possibleInferenceFromWeakConstraint(c, I.cost))
             Propagate_DeriveFromConstraint(c, I);
     return Propagate(I);
 }
@@ -169,9 +170,9 @@ bool MODEL_GENERATOR::sourceStillSupports(uint32_t a, unsigned c, const GINTERPR
 
 // Whether rule r, with a head atom in component c, may still support it.
 bool MODEL_GENERATOR::possibleSupportInGUS(uint32_t r, unsigned c, const GINTERPRET &I) const {
-    uint16_t satisfied = get(r, RC::satisfied);
+    uint16_t satisfied = get(r, RuleCounter::satisfied);
     if (satisfied & 1) return false;
-    return !((satisfied & 2) || get(r, RC::mbtHead) > 0) || !trueByExternal(r, c, I);
+    return !((satisfied & 2) || get(r, RuleCounter::mbtHead) > 0) || !trueByExternal(r, c, I);
 }
 
 bool MODEL_GENERATOR::trueByExternal(uint32_t r, unsigned c, const GINTERPRET &I) const {
