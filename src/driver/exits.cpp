@@ -1,79 +1,18 @@
 #include "driver/exits.hpp"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <iostream>
 
 #include "driver/options.hpp"
 #include "driver/output.hpp"
-#include "program/interpret.hpp"
 #include "program/containers.hpp"
+#include "program/interpret.hpp"
 
 namespace {
 constexpr const char *modelOutputFile = "MODEL.OUTPUT.TXT";
 }  // namespace
 
 // --- error and exit paths ---
-
-void yyerror(const char *message) {
-    if (ParserStateInternal) {
-        std::cerr << "Internal parser invocation: " << message << ".\n";
-        return;
-    }
-    if (OptionVerbosity) std::cerr << WhoAmI << " (";
-    if (!parser_file.empty()) std::cerr << parser_file << ": ";
-    std::cerr << "line " << parser_line;
-    if (OptionVerbosity) std::cerr << ")";
-    std::cerr << ": " << message << ".\n";
-}
-
-void checkMaxintDefined() {
-    if (MaxInteger != -1) return;
-    yyerror("arithmetics is only supported if #maxint has been set");
-    ++parser_errors;
-}
-
-namespace {
-
-// Reports a failed write to standard output, once; errno still holds its cause when the
-// failing write was the last call. True when writing has failed.
-bool reportFailedOutput() {
-    static bool reported = false;
-    int error = errno;
-    if (std::cout && !std::ferror(stdout)) return false;
-    if (reported) return true;
-    reported = true;
-    std::cerr << "Error writing to standard output";
-    if (error) std::cerr << ": " << std::strerror(error);
-    std::cerr << ".\n";
-    return true;
-}
-
-[[noreturn]] void leave(int code) {
-    std::cerr.flush();
-    std::exit(code);
-}
-
-}  // namespace
-
-void checkStandardOutput() {
-    if (reportFailedOutput()) leave(1);
-}
-
-void ExitImmediately(int code) {
-    errno = 0;
-    std::cout.flush();
-    if (reportFailedOutput() && code == 0) code = 1;
-    leave(code);
-}
-
-void InternalError(const char *message) {
-    std::cerr << "\nAn internal error occurred (" << message << ").\n"
-              << "Please report this error to the Kesp maintainers <kesp-bugs@kesp.invalid>.\n";
-    ExitImmediately(99);
-}
 
 void printClosingQueryAnswer() {
     if (Query && IsQueryGround) {

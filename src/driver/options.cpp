@@ -26,8 +26,6 @@ int maxActions;
 int planCacheSize;
 bool DatabaseSupport;
 bool SemiNaiveMetod;
-int MaxInteger;
-int MaxIntegerSeen;
 bool OptionCostBound;
 bool OptionTraceComputationWC;
 bool OptionPrintSATlike;
@@ -114,15 +112,8 @@ namespace {
 }  // namespace
 
 const char *WhoAmI = "kesp";
-std::string parser_file;
-unsigned parser_line = 0;
-unsigned parser_errors = 0;
-bool ParserStateInternal = true;
 bool ObjectsExist = false;
 bool IsQueryGround = true;
-bool IsIDBGround = true;
-bool IsConstraintsGround = true;
-bool IsWConstraintsGround = true;
 bool QueryAnswered = false;
 void (*CallbackAfterParsing)() = nullptr;
 void (*CallbackAfterGrounding)() = nullptr;

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "parser/parser.hpp"
+#include "program/term.hpp"
+
 // --- option variables ---
 // The values of OptionFrontend. The first three reason over the program itself; the others
 // bring their own input and answers.
@@ -32,8 +35,6 @@ constexpr int defaultPlanCacheSize = 10000;
 extern int planCacheSize;
 extern bool DatabaseSupport;
 extern bool SemiNaiveMetod;
-extern int MaxInteger;      // -1 while neither -N= nor #maxint has set it
-extern int MaxIntegerSeen;  // largest integer literal read so far, -1 at start
 extern bool OptionCostBound;
 extern bool OptionTraceComputationWC;
 extern bool OptionPrintSATlike;
@@ -78,15 +79,8 @@ void resetOptions();
 
 // --- shared run state ---
 extern const char *WhoAmI;
-extern std::string parser_file;  // "" for standard input
-extern unsigned parser_line;
-extern unsigned parser_errors;
-extern bool ParserStateInternal;
 extern bool ObjectsExist;
 extern bool IsQueryGround;
-extern bool IsIDBGround;
-extern bool IsConstraintsGround;
-extern bool IsWConstraintsGround;
 extern bool QueryAnswered;  // set once an answer callback has decided a ground query
 // Front-end hooks, null unless a planning front-end installs them.
 extern void (*CallbackAfterParsing)();

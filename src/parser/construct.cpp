@@ -105,6 +105,32 @@ void fileWeakConstraint(CONJUNCTION body, const WEIGHT_LEVEL &weights) {
 
 bool StrictRulesExist = false;
 ParserSettings parser_settings;
+std::string parser_file;
+unsigned parser_line = 0;
+unsigned parser_errors = 0;
+bool ParserStateInternal = true;
+bool IsIDBGround = true;
+bool IsConstraintsGround = true;
+bool IsWConstraintsGround = true;
+int MaxIntegerSeen = -1;
+
+void yyerror(const char *message) {
+    if (ParserStateInternal) {
+        std::cerr << "Internal parser invocation: " << message << ".\n";
+        return;
+    }
+    if (parser_settings.verbose) std::cerr << parser_settings.programName << " (";
+    if (!parser_file.empty()) std::cerr << parser_file << ": ";
+    std::cerr << "line " << parser_line;
+    if (parser_settings.verbose) std::cerr << ")";
+    std::cerr << ": " << message << ".\n";
+}
+
+void checkMaxintDefined() {
+    if (MaxInteger != -1) return;
+    yyerror("arithmetics is only supported if #maxint has been set");
+    ++parser_errors;
+}
 
 void parserError(const char *message) {
     yyerror(message);

@@ -6,5 +6,8 @@
 // Ends the process with status 99 after the internal-error text.
 [[noreturn]] void InternalError(const char *message);
 // Ends the process at once with everything written so far, skipping the driver's closing
-// steps.
+// steps. Output that could not be written turns a success into status 1.
 [[noreturn]] void ExitImmediately(int code);
+// Once a write to standard output has failed, nobody receives the answers: the run ends
+// with status 1 after saying so. Clear errno before the writes, so that the cause is named.
+void checkStandardOutput();

@@ -72,6 +72,7 @@ std::ostream &operator<<(std::ostream &out, const TERM &term) {
 LOCAL_VARIABLES LocalVariables;
 std::map<unsigned, XTERM_ENTRY> XTermTable;
 int hasXTerm = 0;
+int MaxInteger = -1;
 
 unsigned LOCAL_VARIABLES::record(std::string_view name) {
     if (auto it = names.find(name); it != names.end()) return it->second;
