@@ -38,6 +38,15 @@ class GroundTest : public ParseTest {
         addStrongNegationConstraints();
         return groundProgram(RunSettings{}) == Grounded::Consistent;
     }
+    // Parses text, then grounds it with standard error caught in report.
+    static Grounded groundReporting(const std::string &text, std::string &report) {
+        EXPECT_EQ(parse(text), "");
+        addStrongNegationConstraints();
+        testing::internal::CaptureStderr();
+        Grounded result = groundProgram(RunSettings{});
+        report = testing::internal::GetCapturedStderr();
+        return result;
+    }
 
     static std::string atoms(const VATOMSET &set) {
         std::ostringstream out;

@@ -98,6 +98,41 @@ TEST_F(Grounding, ConstraintTrueForCertainMakesProgramInconsistent) {
     EXPECT_FALSE(ground("vq(1). vp(X) :- vq(X). :- vp(X)."));
 }
 
+// An error stops the grounding and is told apart from a program without answer set, so
+// that the run can end with an error status instead of reporting no answer set.
+TEST_F(Grounding, ErrorsAreFailuresNotInconsistency) {
+    struct {
+        const char *program;
+        Grounded result;
+        const char *report;  // the start of standard error
+    } cases[] = {
+        {"ep(1) v ep(2). er(N) :- N = #count{X : ep(X)}.", Grounded::Failed, "Aggregate function cannot"},
+        {"eq(1). eq(2). es(X) :- eq(X), #count{Y : es(Y)} > 1.", Grounded::Failed, "Error on rule"},
+        {"et(a). eu :- #sum{X : et(X)} > 1.", Grounded::Failed, "Error: the free variable"},
+        {"ev(1). ew(a). ex(Y) :- ew(Y), #count{X : ev(X)} > Y.", Grounded::Failed, "Lower guard"},
+        {"ey(a). :~ ey(X). [X:1]", Grounded::Failed, "Weight must be"},
+        {"ez(1). :- ez(1).", Grounded::Inconsistent, ""},
+        {"fa(1) v fb(1).", Grounded::Consistent, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.program);
+        ParseTest::reset();
+        clearGround();
+        std::string report;
+        EXPECT_EQ(groundReporting(c.program, report), c.result);
+        EXPECT_EQ(report.substr(0, std::string(c.report).size()), c.report);
+    }
+}
+
+TEST_F(Grounding, BodyOrderThatCannotBeGroundedIsAFailure) {
+    OptionGroundingReorder = 0;
+    std::string report;
+    EXPECT_EQ(groundReporting("oq(1). or(2). op(X) :- oq(X), X < Y, or(Y).", report), Grounded::Failed);
+    EXPECT_EQ(report,
+              "Simple built-in predicate used on unbound parameters.\n"
+              "Could not compensate due to -OGo0 - giving up.\n");
+}
+
 TEST_F(Grounding, ConstraintOverOpenAtomsIsKept) {
     EXPECT_TRUE(ground("kn(1). kn(2). ka(X) v kb(X) :- kn(X). :- ka(X), not kb(X), kn(X). :- kb(3)."));
     EXPECT_EQ(statements(GroundConstraints), (Lines{":- ka(1), not kb(1).", ":- ka(2), not kb(2)."}));
