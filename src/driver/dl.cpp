@@ -18,7 +18,6 @@
 #include "parser/parser.hpp"
 #include "program/atom.hpp"
 #include "program/containers.hpp"
-#include "program/interpret.hpp"
 #include "rewrite/depgraph.hpp"
 
 // --- input ---

@@ -6,7 +6,6 @@
 #include "driver/options.hpp"
 #include "driver/output.hpp"
 #include "program/containers.hpp"
-#include "program/interpret.hpp"
 
 namespace {
 constexpr const char *modelOutputFile = "MODEL.OUTPUT.TXT";

@@ -15,7 +15,6 @@
 
 #include "driver/dl.hpp"
 #include "driver/run.hpp"
-#include "program/interpret.hpp"
 #include "parser/actions.hpp"
 #include "parser/parser.hpp"
 #include "program/atom.hpp"
