@@ -184,7 +184,7 @@ bool hasExternalAtom(const CONJUNCTION &body) {
 
 bool refuseExternalTerms(const DISJUNCTION *head, const CONJUNCTION &body, const char *opening,
                          const char *closing) {
-    if (DatabaseSupport || (!hasXTerm && !hasExternalAtom(body))) return false;
+    if (parser_settings.databaseSupport || (!hasXTerm && !hasExternalAtom(body))) return false;
     std::ostringstream message;
     message << "List terms, function terms and external built-ins are supported only with -DBSupport: "
             << opening;

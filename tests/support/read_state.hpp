@@ -22,6 +22,7 @@ inline void resetProgramState() {
     hasXTerm = 0;
     parser_errors = 0;
     resetOptions();
+    parser_settings = {};
     WeightFormat = 0;
     StrictRulesExist = false;
     ExternalBuiltinsUsed = false;

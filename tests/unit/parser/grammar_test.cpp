@@ -45,7 +45,7 @@ TEST_F(Grammar, DeepNestingOverflowsTheStackOnce) {
     EXPECT_EQ(parse(nested), "t.lp: line 1: parser stack overflow.\n");
     EXPECT_EQ(parser_errors, 1u);
     EXPECT_EQ(edb(), "");
-    DatabaseSupport = true;  // only the database mode evaluates list terms
+    parser_settings.databaseSupport = true;  // only the database mode evaluates list terms
     std::string fine = "so_r(" + std::string(1000, '[') + "a" + std::string(1000, ']') + ") :- so_s.\n";
     EXPECT_EQ(parse(fine), "");
     EXPECT_EQ(IDB.size(), 1u);
@@ -77,7 +77,7 @@ TEST_F(Grammar, TermsAndTheirConstants) {
 }
 
 TEST_F(Grammar, ListAndFunctionTermsAreSpelledOutAsExternalBuiltins) {
-    DatabaseSupport = true;  // the mode that evaluates them
+    parser_settings.databaseSupport = true;  // the mode that evaluates them
     EXPECT_EQ(parse("t_s(f(X,b)) :- t_t(X).\n"
                     "t_u(X) :- t_v([X|T]).\n"
                     "t_w(Y) :- t_t(X), Y == #len(X).\n"),

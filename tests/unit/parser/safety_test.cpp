@@ -42,7 +42,7 @@ TEST_F(Safety, StatementsAreSafeWhenBindingLiteralsBindEveryVariable) {
     };
     for (const SafetyCase &c : cases) {
         reset();
-        DatabaseSupport = true;  // external built-ins are read only in the database mode
+        parser_settings.databaseSupport = true;  // external built-ins are read only in the database mode
         EXPECT_EQ(parse(c.program), c.errors) << c.program;
         size_t filed = IDB.size() + Constraints.size() + WConstraints.size() + EDB.size();
         EXPECT_EQ(filed > 0, c.filed) << c.program;
