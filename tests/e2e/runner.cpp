@@ -303,6 +303,11 @@ class E2ETest : public testing::Test {
   public:
     explicit E2ETest(Case c) : c_(std::move(c)) {}
     void TestBody() override {
+#ifdef KESP_E2E_SANITIZED
+        // AddressSanitizer reserves terabytes of address space at start, beyond any such limit.
+        if (!c_.memoryMB.empty())
+            GTEST_SKIP() << "an address-space limit and the sanitizers exclude each other";
+#endif
         fs::path dir = fs::temp_directory_path() / ("kesp-e2e-" + std::to_string(getpid()) + "-" + c_.file +
                                                     "-" + std::to_string(std::hash<std::string>{}(c_.name)));
         fs::remove_all(dir);
