@@ -1,3 +1,4 @@
+% args: -silent -n=1 -filter=col
 % Three-colouring of a small graph: every node gets exactly one colour, and the two ends of
 % an edge never share one.
 #maxint = 6.
