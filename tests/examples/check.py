@@ -5,8 +5,8 @@ and every guide that quotes an example quotes it as it is.
     check.py KESP EXAMPLES_DIR [GUIDE.md ...]
 
 An example NAME.lp starts with "% args: ..." (the options it runs with) and has its expected
-standard output in NAME.out; standard error must stay empty and the status 0. In a guide, a
-fenced block whose opening line names a file ("```lp examples/NAME.lp") must equal that file.
+standard output in NAME.out, where a banner's build line reads "% Kesp [build ...]"; standard
+error must stay empty and the status 0. In a guide, a fenced block whose opening line names a file ("```lp examples/NAME.lp") must equal that file.
 """
 import pathlib
 import re
@@ -16,6 +16,8 @@ import sys
 
 
 QUOTE = re.compile(r"^```\w* (examples/\S+)\n(.*?)^```$", re.M | re.S)
+# The banner of -instantiate names the build and its date; recorded outputs write "...".
+BUILD_LINE = re.compile(r"^% Kesp \[build .*\]$", re.M)
 
 
 def check_quotes(guide, root):
@@ -42,10 +44,11 @@ def main():
         run = subprocess.run([kesp] + args + [program.name], cwd=folder, capture_output=True, text=True,
                              timeout=60)
         expected = program.with_suffix(".out").read_text()
-        if run.stdout != expected or run.stderr or run.returncode != 0:
+        got = BUILD_LINE.sub("% Kesp [build ...]", run.stdout)
+        if got != expected or run.stderr or run.returncode != 0:
             failures += 1
             print("%s: status %d\n--- expected\n%s--- got\n%s--- stderr\n%s"
-                  % (program.name, run.returncode, expected, run.stdout, run.stderr))
+                  % (program.name, run.returncode, expected, got, run.stderr))
     print("%d passed, %d failed" % (len(examples) - failures, failures))
     return 1 if failures else 0
 
