@@ -12,6 +12,7 @@
 #include "driver/output.hpp"
 #include "driver/run.hpp"
 #include "driver/stats.hpp"
+#include "frontends/diag.hpp"
 #include "frontends/inheritance.hpp"
 #include "generate/generate.hpp"
 #include "grounding/grounding.hpp"
@@ -28,9 +29,9 @@ using Outcome = RunSettings::Outcome;
 
 using InputParser = void (*)(FILE *input);
 
+void parseHypotheses(FILE *input) { parseDiagnosisFile(input, false); }
+void parseObservations(FILE *input) { parseDiagnosisFile(input, true); }
 // The front-ends' parsers; empty until the front-ends exist.
-void parseHypotheses(FILE *) {}
-void parseObservations(FILE *) {}
 void parseDirectives(FILE *) {}
 void parseSql(FILE *) {}
 void parsePlan(FILE *) {}
@@ -93,7 +94,7 @@ void readFile(const char *name) {
 // A front-end or the database mode whose subsystem is not built would read its input into
 // nothing and answer as if that were the whole program.
 void refuseUnavailableModes(const RunSettings &run) {
-    if (OptionFrontend > FRONTEND_CAUTIOUS)
+    if (OptionFrontend > FRONTEND_REITER)
         refuse(std::string(run.frontendOption) + " is not available in this build.");
     if (DatabaseSupport) refuse("-DBSupport is not available in this build.");
 }
@@ -123,6 +124,7 @@ void setUpTables() {
 
 void readInput(const RunSettings &run, FILE *standardInput) {
     parser_settings = {WhoAmI, OptionVerbosity != 0, DatabaseSupport};
+    diag_settings = {OptionFrontend == FRONTEND_REITER, FDiag, OptionSilent};
     ParserStateInternal = false;
     for (const char *name : run.files) readFile(name);
     if (!run.readStdin) return;
@@ -172,6 +174,10 @@ void setUpFrontend() {
     static constexpr MODEL_GENERATOR::CALLBACK reasoningCallbacks[] = {DatalogCallback, BraveCallback,
                                                                        CautiousCallback};
     if (OptionFrontend <= FRONTEND_CAUTIOUS) answerCallback = reasoningCallbacks[OptionFrontend];
+    if (OptionFrontend == FRONTEND_DIAGNOSIS || OptionFrontend == FRONTEND_REITER) {
+        CreateDiagnosis(IDB, diagH, diagO);
+        answerCallback = DiagCallback;
+    }
     if (CallbackAfterParsing) CallbackAfterParsing();
 }
 

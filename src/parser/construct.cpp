@@ -38,8 +38,8 @@ bool hasVariables(const DISJUNCTION *head, const CONJUNCTION *body) {
     return false;
 }
 
-// A predicate found in a rule head becomes an IDB predicate; facts it had move from EDB to
-// IDB as rules without body, in the order of the fact set.
+}  // namespace
+
 void makeIDB(unsigned predicate) {
     if (ATOM::Predicates.getType(predicate) == PREDICATE_NAMES::TYPE_EDB) {
         const ATOMSET &facts = EDB.ofPredicate(predicate);
@@ -51,6 +51,8 @@ void makeIDB(unsigned predicate) {
     }
     ATOM::Predicates.setType(predicate, PREDICATE_NAMES::TYPE_IDB);
 }
+
+namespace {
 
 // Under an object with an inheritance list, the complement of each head atom becomes
 // overridden in the ancestors that hold it.

@@ -17,6 +17,10 @@ void parserError(const char *message);
 // reported and becomes 0.
 TERM weightTerm(long long thousandths);
 
+// A predicate found in a rule head becomes an IDB predicate; facts it had move from EDB to
+// IDB as rules without body, in the order of the fact set.
+void makeIDB(unsigned predicate);
+
 // Files a rule or a fact; clears LocalVariables.
 void newRule(RULE rule);
 // Files a rule without touching LocalVariables: for the auxiliary rules made while the
