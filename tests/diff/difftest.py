@@ -16,6 +16,8 @@ import subprocess
 import sys
 import tempfile
 
+import diagtest
+
 FRAGMENTS = ["normal", "disjunctive", "strong", "constraints", "weak", "query", "aggregates"]
 
 
@@ -443,6 +445,8 @@ def main():
             if failures >= 5:
                 break
     print("%d passed, %d failed" % (opts.count - failures if failures < 5 else i + 1 - failures, failures))
+    # The diagnosis front-end on theories of its own, a third as many as the programs.
+    failures += diagtest.run(opts.kesp, opts.seed, opts.count // 3, opts.timeout)
     return 1 if failures else 0
 
 
