@@ -285,13 +285,27 @@ void RewriteStrongNegation(std::vector<RULE> &idb) {
     }
 }
 
-// A copy that derives a hypothesis it does not hold is inconsistent.
-void MinimalityReiterConstraints(std::vector<RULE> &idb, const std::vector<WEIGHTEDATOM> &hypotheses) {
+// A copy that derives a hypothesis it does not hold is inconsistent. The theory derives no
+// ab atom here, so only another hypothesis or an observation of the same atom can: for any
+// other hypothesis the rule could never fire, and it would keep _notobs undecided until
+// every hypothesis is.
+bool derivableElsewhere(size_t k, const std::vector<WEIGHTEDATOM> &hypotheses,
+                        const std::vector<LITERAL> &observations) {
+    const ATOM &atom = hypotheses[k - 1].atom;
+    for (size_t j = 1; j <= hypotheses.size(); ++j)
+        if (j != k && hypotheses[j - 1].atom == atom) return true;
+    return std::any_of(observations.begin(), observations.end(),
+                       [&](const LITERAL &o) { return !o.isNegative() && o.getAtom() == atom; });
+}
+
+void MinimalityReiterConstraints(std::vector<RULE> &idb, const std::vector<WEIGHTEDATOM> &hypotheses,
+                                 const std::vector<LITERAL> &observations) {
     TERM h = variable(27);
     for (size_t k = 1; k <= hypotheses.size(); ++k)
-        addRule(idb, notobs(h),
-                conjunction({holds(copyAtom(hypotheses[k - 1].atom, h)), holds(hyp(h)),
-                             fails(generated("_sol1", {number(k), h}))}));
+        if (derivableElsewhere(k, hypotheses, observations))
+            addRule(idb, notobs(h),
+                    conjunction({holds(copyAtom(hypotheses[k - 1].atom, h)), holds(hyp(h)),
+                                 fails(generated("_sol1", {number(k), h}))}));
 }
 
 void AddHyp_AddSucc(std::vector<RULE> &idb, size_t n) {
@@ -329,7 +343,7 @@ void RewritePos(std::vector<RULE> &idb, const Theory &theory, const std::vector<
         CreateNewRule3(idb, observations);
     RewriteConstraints(idb, theory.constraints);
     RewriteStrongNegation(idb);
-    if (reiter) MinimalityReiterConstraints(idb, hypotheses);
+    if (reiter) MinimalityReiterConstraints(idb, hypotheses, observations);
     AddHyp_AddSucc(idb, hypotheses.size());
     RewriteRules(idb, hypotheses);
 }
