@@ -24,6 +24,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import aggregate_families  # noqa: E402
 import compare_ground  # noqa: E402
+import diagnosis_family  # noqa: E402
 import search_families  # noqa: E402
 
 
@@ -123,6 +124,19 @@ def shape(family, text, sizes):
                        lambda k, c: "same (sat)" if "{" in k and "Answer:" in c else "DIFFERENT")
 
 
+def diagnosis(family, sizes):
+    option, make = diagnosis_family.FAMILIES[family]
+    for n in sizes:
+        kesp_files, clingo_text = make(n)
+        yield Instance(family, n, kesp_files, clingo_text, ["-silent", option], diagnosis_family.CLINGO_ARGS,
+                       lambda k, c: count_pair(r"^Diagnosis:", r"^Answer:", k, c))
+
+
+def count_pair(kesp_pattern, clingo_pattern, kout, cout):
+    k, c = len(re.findall(kesp_pattern, kout, re.M)), len(re.findall(clingo_pattern, cout, re.M))
+    return "same (%d)" % k if k == c else "DIFFERENT %d/%d" % (k, c)
+
+
 def suite(quick):
     """Three sizes per family; the largest takes clingo a few seconds."""
     pick = (lambda sizes: sizes[:1]) if quick else (lambda sizes: sizes)
@@ -142,6 +156,8 @@ def suite(quick):
     yield from shape("chain-var", chain_text, pick([25000, 50000, 100000]))
     yield from shape("disj", disjunction_text, pick([1000, 2000, 4000]))
     yield from shape("disj-var", disjunction_text, pick([1000, 2000, 4000]))
+    yield from diagnosis("diag-FDmin", pick([50, 100, 200]))
+    yield from diagnosis("diag-FRmin", pick([50, 100, 200]))
 
 
 def measure(args, timeout):
@@ -164,12 +180,16 @@ def measure(args, timeout):
 
 
 def solve(args, text, runs, timeout):
-    with tempfile.NamedTemporaryFile("w", suffix=".lp") as f:
-        f.write(text)
-        f.flush()
+    """text is the program, or a list of (file name ending, text) for inputs of several files."""
+    with tempfile.TemporaryDirectory() as directory:
+        names = []
+        for i, (ending, content) in enumerate(text if isinstance(text, list) else [(".lp", text)]):
+            names.append(os.path.join(directory, "input%d%s" % (i, ending)))
+            with open(names[-1], "w") as f:
+                f.write(content)
         times, memory, output = [], 0, ""
         for _ in range(runs):
-            seconds, mb, output = measure(args + [f.name], timeout)
+            seconds, mb, output = measure(args + names, timeout)
             if seconds is None:
                 return None, None, ""
             times.append(seconds)
