@@ -45,14 +45,15 @@ void setAtomIDB(const ATOM &atom) { makeIDB(atom.getIndex()); }
 namespace {
 
 // A hypothesis file that does not fit the chosen variant ends the run.
-[[noreturn]] void stopReading(const char *message) {
+[[noreturn]] void stopReading(const char *message, unsigned line) {
+    parser_line = line;
     yyerror(message);
     ExitImmediately(0);
 }
 
 }  // namespace
 
-void storeDiagnosisLiteral(LITERAL *literal, int weight, bool weighted) {
+void storeDiagnosisLiteral(LITERAL *literal, int weight, bool weighted, unsigned line) {
     std::unique_ptr<LITERAL> owned(literal);
     if (diagParseLiterals) {
         if (weighted)
@@ -62,9 +63,9 @@ void storeDiagnosisLiteral(LITERAL *literal, int weight, bool weighted) {
         return;
     }
     if (weighted && diag_settings.variant != DIAG_MINCOST)
-        stopReading("-FD selected but weighted hypothesis encountered. ");
+        stopReading("-FD selected but weighted hypothesis encountered. ", line);
     if (!weighted && diag_settings.variant == DIAG_MINCOST)
-        stopReading("-FDmincost selected but unweighted hypothesis encountered.");
+        stopReading("-FDmincost selected but unweighted hypothesis encountered.", line);
     // Weights are held in thousandths.
     if (weight > INT_MAX / 1000) {
         parserError("Weight is too large");

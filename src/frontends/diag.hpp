@@ -42,7 +42,8 @@ void parseDiagnosisFile(FILE *input, bool observations);
 void diagyyerror(const char *message);
 ATOM *newDiagnosisAtom(char *name, std::vector<TERM> *arguments, bool strong);
 TERM *newDiagnosisInteger(int value);
-void storeDiagnosisLiteral(LITERAL *literal, int weight, bool weighted);
+// line is where the statement ended: the parser has read past it to see whether a weight follows.
+void storeDiagnosisLiteral(LITERAL *literal, int weight, bool weighted, unsigned line);
 
 // A predicate named in a hypothesis or observation is defined by rules: its facts leave EDB
 // and become rules without body.

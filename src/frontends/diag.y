@@ -30,7 +30,8 @@ int diagyylex();
 
 %token <text> ID 258
 %token <integer> NUMBER 259
-%token LEX_ERROR 260 COMMA 261 DOT 262 PARAM_OPEN 263 PARAM_CLOSE 264 NOT 265
+%token <integer> DOT 262
+%token LEX_ERROR 260 COMMA 261 PARAM_OPEN 263 PARAM_CLOSE 264 NOT 265
 %token SQUARE_OPEN 266 SQUARE_CLOSE 267 DASH 268
 
 %type <term> term
@@ -46,8 +47,8 @@ int diagyylex();
 
 file
     : %empty
-    | file literal DOT { storeDiagnosisLiteral($2, 0, false); }
-    | file literal DOT SQUARE_OPEN NUMBER SQUARE_CLOSE { storeDiagnosisLiteral($2, $5, true); }
+    | file literal DOT { storeDiagnosisLiteral($2, 0, false, $3); }
+    | file literal DOT SQUARE_OPEN NUMBER SQUARE_CLOSE { storeDiagnosisLiteral($2, $5, true, parser_line); }
     ;
 
 literal
