@@ -329,10 +329,43 @@ struct Theory {
     size_t rules, constraints;
 };
 
+// Dropping one hypothesis at a time finds every smaller diagnosis only while each constraint
+// is kept more easily, or less easily, as the diagnosis grows. A constraint with literals of
+// both kinds may hold for D and for a subset of D without h1 and h2, yet break for both sets
+// in between, which the copies would take for proof that D is minimal. Literals of facts and
+// built-ins are the same for every diagnosis.
+bool isAb(const ATOM &atom) { return atom.getPredName() == "ab"; }
+
+enum Growth { FIXED = 0, EASIER = 1, HARDER = 2 };
+
+Growth growth(const LITERAL &literal, bool reiter) {
+    if (literal.getAtom().getType() != PREDICATE_NAMES::TYPE_IDB) return FIXED;
+    // More hypotheses make more atoms true in an abductive theory without negation, and
+    // fewer in Reiter's, where they occur only under not, except the ab atoms themselves.
+    bool moreTrue = reiter ? isAb(literal.getAtom()) : true;
+    return moreTrue != literal.isNegative() ? HARDER : EASIER;
+}
+
+void refuseMixedConstraints(size_t theoryConstraints, bool reiter) {
+    for (size_t i = 0; i < theoryConstraints; ++i) {
+        unsigned kinds = 0;
+        for (const LITERAL &literal : Constraints[i]) kinds |= growth(literal, reiter);
+        if (kinds != (EASIER | HARDER)) continue;
+        if (reiter)
+            refuse(
+                "Reiter subset minimal diagnostic reasoning not yet implemented for constraints that join "
+                "a positive \"ab\" literal with other literals.");
+        refuse(
+            "Minimal diagnostic reasoning not yet implemented for theories with constraints that mix "
+            "positive and negative literals.");
+    }
+}
+
 void RewritePos(std::vector<RULE> &idb, const Theory &theory, const std::vector<WEIGHTEDATOM> &hypotheses,
                 const std::vector<LITERAL> &observations, bool reiter) {
     for (size_t i = 0; i < theory.rules; ++i) refuseAggregates(idb[i].getBody());
     for (size_t i = 0; i < theory.constraints; ++i) refuseAggregates(&Constraints[i]);
+    refuseMixedConstraints(theory.constraints, reiter);
     copyTheoryRules(idb, theory.rules);
     CreateNewRule(idb);
     CreateNewRule1(idb);
@@ -383,8 +416,6 @@ void createAbductive(std::vector<RULE> &idb, const Theory &theory,
 }
 
 // --- Reiter's restrictions on the theory ---
-
-bool isAb(const ATOM &atom) { return atom.getPredName() == "ab"; }
 
 void checkReiterRule(const RULE &rule, bool minimal) {
     if (minimal && rule.isDisjunctive())
