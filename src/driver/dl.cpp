@@ -14,6 +14,7 @@
 #include "driver/stats.hpp"
 #include "frontends/diag.hpp"
 #include "frontends/inheritance.hpp"
+#include "frontends/sql.hpp"
 #include "generate/generate.hpp"
 #include "grounding/grounding.hpp"
 #include "parser/parser.hpp"
@@ -33,7 +34,6 @@ void parseHypotheses(FILE *input) { parseDiagnosisFile(input, false); }
 void parseObservations(FILE *input) { parseDiagnosisFile(input, true); }
 // The front-ends' parsers; empty until the front-ends exist.
 void parseDirectives(FILE *) {}
-void parseSql(FILE *) {}
 void parsePlan(FILE *) {}
 
 [[noreturn]] void refuse(std::string_view message) {
@@ -94,7 +94,7 @@ void readFile(const char *name) {
 // A front-end or the database mode whose subsystem is not built would read its input into
 // nothing and answer as if that were the whole program.
 void refuseUnavailableModes(const RunSettings &run) {
-    if (OptionFrontend > FRONTEND_REITER)
+    if (OptionFrontend > FRONTEND_REITER && OptionFrontend != FRONTEND_SQL)
         refuse(std::string(run.frontendOption) + " is not available in this build.");
     if (DatabaseSupport) refuse("-DBSupport is not available in this build.");
 }
@@ -178,6 +178,7 @@ void setUpFrontend() {
         CreateDiagnosis(IDB, diagH, diagO);
         answerCallback = DiagCallback;
     }
+    if (OptionFrontend == FRONTEND_SQL) answerCallback = SQLCallback;
     if (CallbackAfterParsing) CallbackAfterParsing();
 }
 

@@ -1,0 +1,514 @@
+#include "frontends/sql.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <iostream>
+#include <map>
+#include <string_view>
+#include <utility>
+
+#include "generate/generate.hpp"
+#include "parser/construct.hpp"
+#include "parser/parser.hpp"
+#include "program/containers.hpp"
+#include "program/failure.hpp"
+#include "program/ginterpret.hpp"
+
+int sqlyyparse();
+
+// --- bindings: the value each attribute of a correlation stands for ---
+
+struct Binding {
+    enum Kind { VARIABLE, CONSTANT };
+    unsigned variable = 0;
+    std::string constant;
+    Kind kind = VARIABLE;
+
+    TERM term() const { return kind == VARIABLE ? TERM::of(TERM::VARIABLE, variable) : TERM(constant); }
+};
+
+// For each correlation name, the binding of each attribute referenced through it.
+class Bindings {
+  public:
+    Binding *lookup(const std::string &correlation, const std::string &attribute) {
+        auto found = map_.find(correlation);
+        if (found == map_.end()) return nullptr;
+        auto binding = found->second.find(attribute);
+        return binding == found->second.end() ? nullptr : &binding->second;
+    }
+    // References stay valid while the map grows: head arguments point into it.
+    Binding &insert(const std::string &correlation, const std::string &attribute, const Binding &binding) {
+        return map_[correlation].emplace(attribute, binding).first->second;
+    }
+    // Every variable binding with the old index takes the value of binding.
+    void setTo(unsigned oldIndex, const Binding &binding) {
+        Binding value = binding;  // binding may be one of those changed
+        for (auto &[correlation, attributes] : map_)
+            for (auto &[attribute, b] : attributes)
+                if (b.kind == Binding::VARIABLE && b.variable == oldIndex) b = value;
+    }
+    void clear() { map_.clear(); }
+
+  private:
+    std::map<std::string, std::map<std::string, Binding>> map_;
+};
+
+// Two variable bindings become one variable: this one's, and every binding that shares it,
+// take the other's index.
+void unify(Binding &binding, const Binding &other, Bindings &all) {
+    if (binding.kind != Binding::VARIABLE || other.kind != Binding::VARIABLE) return;
+    if (binding.variable == other.variable) return;
+    all.setTo(binding.variable, other);
+}
+
+// Names made of a base and a counter: each use yields the next.
+struct NameCounter {
+    std::string base;
+    unsigned counter = 0;
+    std::string next() { return base + std::to_string(counter++); }
+};
+
+// --- the translation state of one file ---
+
+class Translation {
+  public:
+    Translation();
+
+    std::map<std::string, std::vector<std::string>> sql_schemata;
+    std::multimap<std::string, std::string> attribute_affiliations;  // equal keys in declaration order
+    std::vector<std::string> querynames;                             // the last one is the current head
+    std::map<std::string, std::string> correlations;
+    std::multimap<std::string, std::string> correlations_reverse;
+    Bindings current_bindings;
+    std::vector<Binding *> head_arguments;
+    NameCounter variable_names{"X"};
+    // Views declared without a column list: their first query's select list names the columns.
+    std::vector<std::string> unnamedViews;
+
+    void declare(const std::string &relation, std::vector<std::string> attributes);
+    void addCorrelation(const std::string &relation, const std::string &correlation, bool given);
+    Binding &bindingOf(const SSC_RelSpec &column);
+    void translate(const SelectList &list, const SqlTree *condition);
+
+  private:
+    std::string inferCorrelation(const std::string &attribute);
+    void headArguments(const SelectList &list);
+    void nameViewColumns(const SelectList &list);
+    ATOM head();
+    CONJUNCTION integrate();
+};
+
+namespace {
+
+// Query results are numbered over the whole run, so that no two queries share a result.
+NameCounter predicate_names{"sql2dl__intern"};
+std::unique_ptr<Translation> translation;
+
+// --- messages: each ends the process with the code of its kind of error ---
+
+enum SqlError {
+    UNDEFINED_ATTRIBUTE = 1,
+    ATTRIBUTE_NOT_ACTIVE = 2,
+    COLUMN_COUNT = 3,
+    UNSUPPORTED = 4,
+    BOOLEAN_AS_SCALAR = 6,
+    SCALAR_AS_BOOLEAN = 7,
+    DUPLICATE_CORRELATION = 8,
+    UNKNOWN_CORRELATION = 9
+};
+
+[[noreturn]] void fail(SqlError code) {
+    std::cout.flush();
+    std::cerr.flush();
+    ExitImmediately(code);
+}
+
+std::ostream &inStatement() { return std::cerr << "In statement ending at line " << parser_line << ":\n"; }
+std::ostream &atLine() { return std::cerr << "At line " << parser_line << ":\n"; }
+
+[[noreturn]] void unsupported(const char *what) {
+    inStatement() << "Error: " << what << '\n';
+    fail(UNSUPPORTED);
+}
+
+[[noreturn]] void unknownCorrelation(const std::string &correlation) {
+    atLine() << "Error: Correlation " << correlation << " doesn't exist in the current context.\n";
+    fail(UNKNOWN_CORRELATION);
+}
+
+template <class MAP>
+bool hasKey(const MAP &map, const std::string &key) {
+    return map.find(key) != map.end();
+}
+
+void printCorrelations(const std::multimap<std::string, std::string> &reverse, const std::string &relation,
+                       const char *title) {
+    std::cerr << "       Relation:\n         " << relation << "\n       " << title << '\n';
+    auto [first, last] = reverse.equal_range(relation);
+    for (auto it = first; it != last; ++it) std::cerr << "         " << it->second << '\n';
+}
+
+}  // namespace
+
+Translation::Translation() { querynames.push_back(predicate_names.next()); }
+
+// --- schemas, views and correlations ---
+
+void Translation::declare(const std::string &relation, std::vector<std::string> attributes) {
+    for (const std::string &attribute : attributes) {
+        auto [first, last] = attribute_affiliations.equal_range(attribute);
+        bool known = std::any_of(first, last, [&](const auto &entry) { return entry.second == relation; });
+        if (!known) attribute_affiliations.emplace(attribute, relation);
+    }
+    sql_schemata[relation] = std::move(attributes);
+}
+
+void Translation::addCorrelation(const std::string &relation, const std::string &correlation, bool given) {
+    auto existing = correlations.find(correlation);
+    if (existing == correlations.end()) {
+        correlations.emplace(correlation, relation);
+        correlations_reverse.emplace(relation, correlation);
+        return;
+    }
+    std::cerr << "At Selectlist on line " << parser_line << ":\nError: Correlation " << correlation
+              << " already exists.\n";
+    bool unaliased = existing->second == correlation;
+    if (given && unaliased)
+        std::cerr << "       You've used this correlation as an unaliased relation before.\n";
+    else if (!given && existing->second != relation)
+        std::cerr << "       You've used this unaliased relation as a correlation before.\n";
+    else if (!given)
+        std::cerr << "       You probably have the same relation twice in your selectlist,\n"
+                     "       without defining aliases\n";
+    fail(DUPLICATE_CORRELATION);
+}
+
+// --- column references ---
+
+// The correlation of an unqualified attribute: the only one of the FROM list whose relation
+// has it. Several candidates are reported in full before the process ends.
+std::string Translation::inferCorrelation(const std::string &attribute) {
+    auto [first, last] = attribute_affiliations.equal_range(attribute);
+    if (first == last) {
+        std::cerr << "Error: reference to undefined attribute '" << attribute << "'\n";
+        fail(UNDEFINED_ATTRIBUTE);
+    }
+    auto active = [&](const auto &entry) { return hasKey(correlations_reverse, entry.second); };
+    auto chosen = std::find_if(first, last, active);
+    if (chosen == last) {
+        atLine() << "Error: Attribute '" << attribute << "' doesn't occur in any active relation\n";
+        fail(ATTRIBUTE_NOT_ACTIVE);
+    }
+    const std::string &relation = chosen->second;
+    bool several = correlations_reverse.count(relation) > 1;
+    if (several) {
+        inStatement() << "Error: Attribute '" << attribute << "' is ambiguous.\n"
+                      << "       There are several Correlation names for a matching relation\n"
+                      << "       You'll have to qualify the attribute.\n";
+        printCorrelations(correlations_reverse, relation, "Correlations:");
+    }
+    bool others = false;
+    for (auto it = std::next(chosen); it != last; ++it) {
+        if (!active(*it)) continue;
+        if (several)
+            std::cerr << "       There are even other relations having the same attribute:\n";
+        else
+            inStatement() << "Error: Attribute '" << attribute << "' is ambiguous.\n"
+                          << "       You'd better qualifiy it.\n"
+                          << "       Candidate relations/correlations are:\n";
+        printCorrelations(correlations_reverse, it->second, "Correlation(s):");
+        others = true;
+    }
+    if (several) fail(UNDEFINED_ATTRIBUTE);
+    if (others) fail(ATTRIBUTE_NOT_ACTIVE);
+    return correlations_reverse.find(relation)->second;
+}
+
+// The binding of a column of the FROM list, made a new variable when it has none yet. A
+// correlation outside the FROM list, and an attribute that its relation does not have,
+// would leave a variable that no body literal binds.
+Binding &Translation::bindingOf(const SSC_RelSpec &column) {
+    std::string correlation =
+        column.correlation.empty() ? inferCorrelation(column.attribute) : column.correlation;
+    auto registered = correlations.find(correlation);
+    if (registered == correlations.end()) unknownCorrelation(correlation);
+    auto schema = sql_schemata.find(registered->second);
+    if (schema == sql_schemata.end() ||
+        std::find(schema->second.begin(), schema->second.end(), column.attribute) == schema->second.end()) {
+        atLine() << "Error: Attribute '" << column.attribute << "' doesn't occur in relation '"
+                 << registered->second << "'\n";
+        fail(ATTRIBUTE_NOT_ACTIVE);
+    }
+    if (Binding *binding = current_bindings.lookup(correlation, column.attribute)) return *binding;
+    Binding fresh;
+    fresh.variable = variable_names.counter++;
+    return current_bindings.insert(correlation, column.attribute, fresh);
+}
+
+// --- the virtual operations of the tree nodes ---
+
+void SSC_RelSpec::process(const SqlTree &, Translation &) const {
+    inStatement() << "Error: Scalar value encountered where boolean was expected.\n";
+    fail(SCALAR_AS_BOOLEAN);
+}
+
+Binding &SSC_RelSpec::scalar(Translation &translation) const { return translation.bindingOf(*this); }
+
+namespace {
+
+// The binding of an operand; a numeric literal has no value to bind.
+Binding &scalarOf(const SqlTree *tree, Translation &translation) {
+    if (!tree || !tree->node) unsupported("Constants are not supported yet.");
+    return tree->node->scalar(translation);
+}
+
+const char *const unsupportedOperators = "Operators other than = and AND are not supported yet.";
+
+}  // namespace
+
+void SSC_Operator::process(const SqlTree &tree, Translation &translation) const {
+    if (code == AND) {
+        for (const SqlTree *side : {tree.left.get(), tree.right.get()}) {
+            if (!side || !side->node) unsupported("Constants are not supported yet.");
+            side->node->process(*side, translation);
+        }
+        return;
+    }
+    if (code != EQUAL) unsupported(unsupportedOperators);
+    Binding &left = scalarOf(tree.left.get(), translation);
+    Binding &right = scalarOf(tree.right.get(), translation);
+    unify(left, right, translation.current_bindings);
+}
+
+Binding &SSC_Operator::scalar(Translation &) const {
+    if (code != EQUAL && code != AND) unsupported(unsupportedOperators);
+    inStatement() << "Error: Boolean operator encountered where scalar was expected.\n";
+    fail(BOOLEAN_AS_SCALAR);
+}
+
+// --- query specifications ---
+
+void Translation::headArguments(const SelectList &list) {
+    for (const SelectItem &item : list) {
+        const SSC_Node *node = item.tree->node.get();
+        if (!node || node->kind() != SSC_Node::COLUMN) unsupported("Complex select lists not supported yet.");
+        head_arguments.push_back(&bindingOf(static_cast<const SSC_RelSpec &>(*node)));
+    }
+}
+
+// A view without a column list is named by its first query's select items.
+void Translation::nameViewColumns(const SelectList &list) {
+    auto view = std::find(unnamedViews.begin(), unnamedViews.end(), querynames.back());
+    if (view == unnamedViews.end()) return;
+    std::vector<std::string> columns;
+    for (const SelectItem &item : list) columns.push_back(item.name);
+    declare(*view, std::move(columns));
+    unnamedViews.erase(view);
+}
+
+// The head over the select list; every query of one result selects as many columns.
+ATOM Translation::head() {
+    const std::string &name = querynames.back();
+    unsigned arity = static_cast<unsigned>(head_arguments.size());
+    auto schema = sql_schemata.find(name);
+    auto [predicate, known] = ATOM::Predicates.find(name);
+    unsigned expected = schema != sql_schemata.end() ? static_cast<unsigned>(schema->second.size())
+                        : known                      ? ATOM::Predicates.getArity(predicate)
+                                                     : arity;
+    if (expected != arity) {
+        inStatement() << "Error: " << name << " has " << expected << " columns, but the query selects "
+                      << arity << ".\n";
+        fail(COLUMN_COUNT);
+    }
+    std::vector<TERM> arguments;
+    for (const Binding *binding : head_arguments) arguments.push_back(binding->term());
+    return ATOM(name, &arguments, PREDICATE_NAMES::TYPE_IDB);
+}
+
+// One positive literal per correlation of the FROM list, in the order of the correlation
+// names, over its relation's schema; an attribute without binding gets a variable of its own.
+// A correlation that nothing references still restricts the result to the rows of a
+// non-empty relation.
+CONJUNCTION Translation::integrate() {
+    CONJUNCTION body;
+    for (const auto &[correlation, relation] : correlations) {
+        auto schema = sql_schemata.find(relation);
+        if (schema == sql_schemata.end() || schema->second.empty()) {
+            inStatement() << "Error: Relation '" << relation << "' has no schema.\n";
+            fail(UNDEFINED_ATTRIBUTE);
+        }
+        std::vector<TERM> arguments;
+        for (const std::string &attribute : schema->second) {
+            Binding *binding = current_bindings.lookup(correlation, attribute);
+            arguments.push_back(binding ? binding->term()
+                                        : TERM::of(TERM::VARIABLE, variable_names.counter++));
+        }
+        body.add(LITERAL(ATOM(relation, &arguments, PREDICATE_NAMES::TYPE_UNDEF)));
+    }
+    return body;
+}
+
+void Translation::translate(const SelectList &list, const SqlTree *condition) {
+    headArguments(list);
+    if (condition && condition->node) condition->node->process(*condition, *this);
+    nameViewColumns(list);
+    ATOM atom = head();
+    newRule(RULE(DISJUNCTION{std::move(atom)}, std::make_unique<CONJUNCTION>(integrate())));
+    correlations.clear();
+    correlations_reverse.clear();
+    current_bindings.clear();
+    head_arguments.clear();
+    variable_names.counter = 0;
+}
+
+// --- grammar actions ---
+
+namespace {
+
+std::string takeText(char *text) {
+    std::string result = text ? text : "";
+    std::free(text);
+    return result;
+}
+
+}  // namespace
+
+SqlTree *newColumnTree(char *correlation, char *attribute) {
+    auto *tree = new SqlTree;
+    tree->node = std::make_unique<SSC_RelSpec>(takeText(correlation), takeText(attribute));
+    return tree;
+}
+
+SqlTree *newOperatorTree(SSC_Operator::Code code, SqlTree *left, SqlTree *right) {
+    auto *tree = new SqlTree;
+    tree->node = std::make_unique<SSC_Operator>(code);
+    tree->left.reset(left);
+    tree->right.reset(right);
+    return tree;
+}
+
+SqlTree *newNumberTree() { return new SqlTree; }
+
+// Only "=" is translated: dropping another comparison would widen the result.
+SqlTree *newComparison(int code, SqlTree *left, SqlTree *right) {
+    if (code != 0) {
+        delete left;
+        delete right;
+        std::cerr << "Comparison operators other than = are not supported yet\n";
+        fail(UNSUPPORTED);
+    }
+    return newOperatorTree(SSC_Operator::EQUAL, left, right);
+}
+
+SelectList *newSelectList(SelectList *list, SqlTree *item, char *alias) {
+    if (!list) list = new SelectList;
+    std::string name = takeText(alias);
+    if (name.empty() && item->node && item->node->kind() == SSC_Node::COLUMN)
+        name = static_cast<const SSC_RelSpec &>(*item->node).attribute;
+    list->push_back({std::unique_ptr<SqlTree>(item), std::move(name)});
+    return list;
+}
+
+std::vector<std::string> *newNames(std::vector<std::string> *names, char *name) {
+    if (!names) names = new std::vector<std::string>;
+    names->push_back(takeText(name));
+    return names;
+}
+
+void declareSchema(char *relation, std::vector<std::string> *attributes) {
+    translation->declare(takeText(relation), std::move(*attributes));
+    delete attributes;
+}
+
+void beginView(char *view, std::vector<std::string> *columns) {
+    std::string name = takeText(view);
+    translation->querynames.push_back(name);
+    if (columns)
+        translation->declare(name, std::move(*columns));
+    else
+        translation->unnamedViews.push_back(name);
+    delete columns;
+}
+
+void endView() { translation->querynames.pop_back(); }
+
+void registerCorrelation(char *relation, char *correlation) {
+    bool given = correlation != nullptr;
+    std::string name = takeText(relation);
+    translation->addCorrelation(name, given ? takeText(correlation) : name, given);
+}
+
+void translateQuerySpecification(SelectList *list, SqlTree *condition) {
+    std::unique_ptr<SelectList> items(list);
+    std::unique_ptr<SqlTree> where(condition);
+    translation->translate(*items, where.get());
+}
+
+void endQueryStatement() { translation->querynames.push_back(predicate_names.next()); }
+
+void warnSelectAll() { std::cerr << "Warning: ALL: Datalog doesn't support duplicates"; }
+
+void refuseConstruct(const char *construct) {
+    inStatement() << "Error: " << construct << " is not supported yet.\n";
+    fail(UNSUPPORTED);
+}
+
+// --- entry points ---
+
+void sqlyyerror(const char *message) {
+    yyerror(message);
+    ++parser_errors;
+}
+
+std::string SQL_Interesting_Predicate;
+
+void parseSql(FILE *input) {
+    translation = std::make_unique<Translation>();
+    if (SQL_Interesting_Predicate.empty()) SQL_Interesting_Predicate = translation->querynames.front();
+    scanSqlFile(input);
+    if (sqlyyparse() == 2) ++parser_errors;
+    translation.reset();
+}
+
+namespace {
+
+// One tuple per line; the tabs after a value keep short values in columns.
+void appendTuple(std::string &out, const ATOM &atom) {
+    for (const TERM &value : atom.getParams()) {
+        if (value.isInt()) {
+            out += std::to_string(value.getInt());
+            out += "\t\t";
+            continue;
+        }
+        std::string_view text = value.getName();
+        out += text;
+        out += text.size() <= 7 ? "\t\t" : "\t";
+    }
+    out += '\n';
+}
+
+}  // namespace
+
+bool SQLCallback(MODEL_GENERATOR *, const INTERPRET *facts, const GINTERPRET *model) {
+    auto [predicate, found] = ATOM::Predicates.find(SQL_Interesting_Predicate);
+    if (!found) return true;
+    std::string out;
+    auto flush = [&out](size_t limit) {
+        if (out.size() < limit) return;
+        std::cout.write(out.data(), static_cast<std::streamsize>(out.size()));
+        out.clear();
+    };
+    for (const ATOM &atom : facts->positive.ofPredicate(predicate)) {
+        appendTuple(out, atom);
+        flush(1 << 16);
+    }
+    if (model)
+        for (unsigned i = 0; i < GINTERPRET::SIZE; ++i) {
+            const ATOM &atom = GATOM::fromIndex(i).getTheRealOne();
+            if (atom.getIndex() != predicate || !isTrue((*model)[i])) continue;
+            appendTuple(out, atom);
+            flush(1 << 16);
+        }
+    flush(0);
+    return true;
+}
