@@ -316,8 +316,13 @@ ATOM Translation::head() {
                         : known                      ? ATOM::Predicates.getArity(predicate)
                                                      : arity;
     if (expected != arity) {
-        inStatement() << "Error: " << name << " has " << expected << " columns, but the query selects "
-                      << arity << ".\n";
+        auto columns = [](unsigned n) { return std::to_string(n) + (n == 1 ? " column" : " columns"); };
+        if (schema != sql_schemata.end())
+            inStatement() << "Error: View " << name << " has " << columns(expected)
+                          << ", but its query selects " << arity << ".\n";
+        else
+            inStatement() << "Error: The queries of a union select " << columns(expected) << " and " << arity
+                          << ".\n";
         fail(COLUMN_COUNT);
     }
     std::vector<TERM> arguments;
