@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""The benchmark suite: every family, kesp side by side with clingo (make bench).
+"""The benchmark suite: every family, kesp side by side with clingo (make bench); then the
+SQL3 front-end against sqlite3 and PostgreSQL (sql_family.py).
 
 For each instance both solvers run --runs times with a time limit; the table gives the
 median wall-clock seconds of each, the ratio kesp/clingo, the peak resident memory of each
@@ -26,6 +27,7 @@ import aggregate_families  # noqa: E402
 import compare_ground  # noqa: E402
 import diagnosis_family  # noqa: E402
 import search_families  # noqa: E402
+import sql_family  # noqa: E402
 
 
 class Instance:
@@ -232,6 +234,9 @@ def main():
     everything = [v for values in ratios.values() for v in values]
     if everything:
         print("  %-14s %.2f" % ("overall", geometric_mean(everything)))
+    if not opts.families or "sql-tc" in opts.families:
+        print()
+        sql_family.run(measure, opts.kesp, [100000] if opts.quick else [25000, 50000, 100000], runs, opts.timeout)
 
 
 if __name__ == "__main__":
