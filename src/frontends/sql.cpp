@@ -507,13 +507,15 @@ bool SQLCallback(MODEL_GENERATOR *, const INTERPRET *facts, const GINTERPRET *mo
         appendTuple(out, atom);
         flush(1 << 16);
     }
-    if (model)
+    if (model) {
         for (unsigned i = 0; i < GINTERPRET::SIZE; ++i) {
             const ATOM &atom = GATOM::fromIndex(i).getTheRealOne();
             if (atom.getIndex() != predicate || !isTrue((*model)[i])) continue;
             appendTuple(out, atom);
             flush(1 << 16);
         }
+        out += '\n';  // the search may find several answer sets: an empty line ends each
+    }
     flush(0);
     return true;
 }

@@ -28,8 +28,8 @@ void parseSql(FILE *input);
 extern std::string SQL_Interesting_Predicate;
 // Writes one line per answer tuple found in facts, then in model (null when grounding
 // decided everything): each value followed by two tabs when it is an integer or has at
-// most 7 characters, by one tab otherwise. The answer callback of the SQL front-end: it
-// always goes on.
+// most 7 characters, by one tab otherwise. The answer callback of the SQL front-end: when
+// the other inputs leave a search, each answer set's tuples end with an empty line.
 bool SQLCallback(MODEL_GENERATOR *generator, const INTERPRET *facts, const GINTERPRET *model);
 
 // --- what the lexer and the grammar share ---
