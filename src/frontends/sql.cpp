@@ -18,6 +18,8 @@ int sqlyyparse();
 
 // --- bindings: the value each attribute of a correlation stands for ---
 
+class Bindings;
+
 struct Binding {
     enum Kind { VARIABLE, CONSTANT };
     unsigned variable = 0;
@@ -25,6 +27,9 @@ struct Binding {
     Kind kind = VARIABLE;
 
     TERM term() const { return kind == VARIABLE ? TERM::of(TERM::VARIABLE, variable) : TERM(constant); }
+    // Two variable bindings become one variable: this one, and every binding that shares its
+    // variable, take the other's.
+    void unify(const Binding &other, Bindings &all);
 };
 
 // For each correlation name, the binding of each attribute referenced through it.
@@ -53,16 +58,13 @@ class Bindings {
     std::map<std::string, std::map<std::string, Binding>> map_;
 };
 
-// Two variable bindings become one variable: this one's, and every binding that shares it,
-// take the other's index.
-void unify(Binding &binding, const Binding &other, Bindings &all) {
-    if (binding.kind != Binding::VARIABLE || other.kind != Binding::VARIABLE) return;
-    if (binding.variable == other.variable) return;
-    all.setTo(binding.variable, other);
+void Binding::unify(const Binding &other, Bindings &all) {
+    if (kind != VARIABLE || other.kind != VARIABLE || variable == other.variable) return;
+    all.setTo(variable, other);
 }
 
 // Names made of a base and a counter: each use yields the next.
-struct NameCounter {
+struct SqlNameCounter {
     std::string base;
     unsigned counter = 0;
     std::string next() { return base + std::to_string(counter++); }
@@ -70,9 +72,9 @@ struct NameCounter {
 
 // --- the translation state of one file ---
 
-class Translation {
+class SqlTranslation {
   public:
-    Translation();
+    SqlTranslation();
 
     std::map<std::string, std::vector<std::string>> sql_schemata;
     std::multimap<std::string, std::string> attribute_affiliations;  // equal keys in declaration order
@@ -81,7 +83,7 @@ class Translation {
     std::multimap<std::string, std::string> correlations_reverse;
     Bindings current_bindings;
     std::vector<Binding *> head_arguments;
-    NameCounter variable_names{"X"};
+    SqlNameCounter variable_names{"X"};
     // Views declared without a column list: their first query's select list names the columns.
     std::vector<std::string> unnamedViews;
 
@@ -101,8 +103,8 @@ class Translation {
 namespace {
 
 // Query results are numbered over the whole run, so that no two queries share a result.
-NameCounter predicate_names{"sql2dl__intern"};
-std::unique_ptr<Translation> translation;
+SqlNameCounter predicate_names{"sql2dl__intern"};
+std::unique_ptr<SqlTranslation> translation;
 
 // --- messages: each ends the process with the code of its kind of error ---
 
@@ -150,11 +152,11 @@ void printCorrelations(const std::multimap<std::string, std::string> &reverse, c
 
 }  // namespace
 
-Translation::Translation() { querynames.push_back(predicate_names.next()); }
+SqlTranslation::SqlTranslation() { querynames.push_back(predicate_names.next()); }
 
 // --- schemas, views and correlations ---
 
-void Translation::declare(const std::string &relation, std::vector<std::string> attributes) {
+void SqlTranslation::declare(const std::string &relation, std::vector<std::string> attributes) {
     for (const std::string &attribute : attributes) {
         auto [first, last] = attribute_affiliations.equal_range(attribute);
         bool known = std::any_of(first, last, [&](const auto &entry) { return entry.second == relation; });
@@ -163,7 +165,7 @@ void Translation::declare(const std::string &relation, std::vector<std::string> 
     sql_schemata[relation] = std::move(attributes);
 }
 
-void Translation::addCorrelation(const std::string &relation, const std::string &correlation, bool given) {
+void SqlTranslation::addCorrelation(const std::string &relation, const std::string &correlation, bool given) {
     auto existing = correlations.find(correlation);
     if (existing == correlations.end()) {
         correlations.emplace(correlation, relation);
@@ -187,7 +189,7 @@ void Translation::addCorrelation(const std::string &relation, const std::string 
 
 // The correlation of an unqualified attribute: the only one of the FROM list whose relation
 // has it. Several candidates are reported in full before the process ends.
-std::string Translation::inferCorrelation(const std::string &attribute) {
+std::string SqlTranslation::inferCorrelation(const std::string &attribute) {
     auto [first, last] = attribute_affiliations.equal_range(attribute);
     if (first == last) {
         std::cerr << "Error: reference to undefined attribute '" << attribute << "'\n";
@@ -227,7 +229,7 @@ std::string Translation::inferCorrelation(const std::string &attribute) {
 // The binding of a column of the FROM list, made a new variable when it has none yet. A
 // correlation outside the FROM list, and an attribute that its relation does not have,
 // would leave a variable that no body literal binds.
-Binding &Translation::bindingOf(const SSC_RelSpec &column) {
+Binding &SqlTranslation::bindingOf(const SSC_RelSpec &column) {
     std::string correlation =
         column.correlation.empty() ? inferCorrelation(column.attribute) : column.correlation;
     auto registered = correlations.find(correlation);
@@ -247,17 +249,17 @@ Binding &Translation::bindingOf(const SSC_RelSpec &column) {
 
 // --- the virtual operations of the tree nodes ---
 
-void SSC_RelSpec::process(const SqlTree &, Translation &) const {
+void SSC_RelSpec::process(const SqlTree &, SqlTranslation &) const {
     inStatement() << "Error: Scalar value encountered where boolean was expected.\n";
     fail(SCALAR_AS_BOOLEAN);
 }
 
-Binding &SSC_RelSpec::scalar(Translation &translation) const { return translation.bindingOf(*this); }
+Binding &SSC_RelSpec::scalar(SqlTranslation &translation) const { return translation.bindingOf(*this); }
 
 namespace {
 
 // The binding of an operand; a numeric literal has no value to bind.
-Binding &scalarOf(const SqlTree *tree, Translation &translation) {
+Binding &scalarOf(const SqlTree *tree, SqlTranslation &translation) {
     if (!tree || !tree->node) unsupported("Constants are not supported yet.");
     return tree->node->scalar(translation);
 }
@@ -266,7 +268,7 @@ const char *const unsupportedOperators = "Operators other than = and AND are not
 
 }  // namespace
 
-void SSC_Operator::process(const SqlTree &tree, Translation &translation) const {
+void SSC_Operator::process(const SqlTree &tree, SqlTranslation &translation) const {
     if (code == AND) {
         for (const SqlTree *side : {tree.left.get(), tree.right.get()}) {
             if (!side || !side->node) unsupported("Constants are not supported yet.");
@@ -277,10 +279,10 @@ void SSC_Operator::process(const SqlTree &tree, Translation &translation) const 
     if (code != EQUAL) unsupported(unsupportedOperators);
     Binding &left = scalarOf(tree.left.get(), translation);
     Binding &right = scalarOf(tree.right.get(), translation);
-    unify(left, right, translation.current_bindings);
+    left.unify(right, translation.current_bindings);
 }
 
-Binding &SSC_Operator::scalar(Translation &) const {
+Binding &SSC_Operator::scalar(SqlTranslation &) const {
     if (code != EQUAL && code != AND) unsupported(unsupportedOperators);
     inStatement() << "Error: Boolean operator encountered where scalar was expected.\n";
     fail(BOOLEAN_AS_SCALAR);
@@ -288,7 +290,7 @@ Binding &SSC_Operator::scalar(Translation &) const {
 
 // --- query specifications ---
 
-void Translation::headArguments(const SelectList &list) {
+void SqlTranslation::headArguments(const SelectList &list) {
     for (const SelectItem &item : list) {
         const SSC_Node *node = item.tree->node.get();
         if (!node || node->kind() != SSC_Node::COLUMN) unsupported("Complex select lists not supported yet.");
@@ -297,7 +299,7 @@ void Translation::headArguments(const SelectList &list) {
 }
 
 // A view without a column list is named by its first query's select items.
-void Translation::nameViewColumns(const SelectList &list) {
+void SqlTranslation::nameViewColumns(const SelectList &list) {
     auto view = std::find(unnamedViews.begin(), unnamedViews.end(), querynames.back());
     if (view == unnamedViews.end()) return;
     std::vector<std::string> columns;
@@ -307,7 +309,7 @@ void Translation::nameViewColumns(const SelectList &list) {
 }
 
 // The head over the select list; every query of one result selects as many columns.
-ATOM Translation::head() {
+ATOM SqlTranslation::head() {
     const std::string &name = querynames.back();
     unsigned arity = static_cast<unsigned>(head_arguments.size());
     auto schema = sql_schemata.find(name);
@@ -334,7 +336,7 @@ ATOM Translation::head() {
 // names, over its relation's schema; an attribute without binding gets a variable of its own.
 // A correlation that nothing references still restricts the result to the rows of a
 // non-empty relation.
-CONJUNCTION Translation::integrate() {
+CONJUNCTION SqlTranslation::integrate() {
     CONJUNCTION body;
     for (const auto &[correlation, relation] : correlations) {
         auto schema = sql_schemata.find(relation);
@@ -353,7 +355,7 @@ CONJUNCTION Translation::integrate() {
     return body;
 }
 
-void Translation::translate(const SelectList &list, const SqlTree *condition) {
+void SqlTranslation::translate(const SelectList &list, const SqlTree *condition) {
     headArguments(list);
     if (condition && condition->node) condition->node->process(*condition, *this);
     nameViewColumns(list);
@@ -468,7 +470,7 @@ void sqlyyerror(const char *message) {
 std::string SQL_Interesting_Predicate;
 
 void parseSql(FILE *input) {
-    translation = std::make_unique<Translation>();
+    translation = std::make_unique<SqlTranslation>();
     if (SQL_Interesting_Predicate.empty()) SQL_Interesting_Predicate = translation->querynames.front();
     scanSqlFile(input);
     if (sqlyyparse() == 2) ++parser_errors;

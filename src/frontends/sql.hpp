@@ -38,7 +38,7 @@ void sqlyyerror(const char *message);
 void scanSqlFile(FILE *input);
 
 // --- syntax trees of select items and conditions ---
-class Translation;
+class SqlTranslation;
 struct Binding;
 
 template <class NODE>
@@ -56,9 +56,9 @@ class SSC_Node {
     virtual ~SSC_Node() = default;
     virtual Kind kind() const = 0;
     // Applies the tree rooted here as a condition of the query specification.
-    virtual void process(const SqlTree &tree, Translation &translation) const = 0;
+    virtual void process(const SqlTree &tree, SqlTranslation &translation) const = 0;
     // The binding that the tree rooted here stands for as a value.
-    virtual Binding &scalar(Translation &translation) const = 0;
+    virtual Binding &scalar(SqlTranslation &translation) const = 0;
 };
 
 // A column reference: correlation (empty when the attribute is not qualified), attribute.
@@ -67,8 +67,8 @@ class SSC_RelSpec : public SSC_Node {
     SSC_RelSpec(std::string correlation, std::string attribute)
         : correlation(std::move(correlation)), attribute(std::move(attribute)) {}
     Kind kind() const override { return COLUMN; }
-    void process(const SqlTree &tree, Translation &translation) const override;
-    Binding &scalar(Translation &translation) const override;
+    void process(const SqlTree &tree, SqlTranslation &translation) const override;
+    Binding &scalar(SqlTranslation &translation) const override;
 
     std::string correlation, attribute;
 };
@@ -88,8 +88,8 @@ class SSC_Operator : public SSC_Node {
     };
     explicit SSC_Operator(Code code) : code(code) {}
     Kind kind() const override { return OPERATOR; }
-    void process(const SqlTree &tree, Translation &translation) const override;
-    Binding &scalar(Translation &translation) const override;
+    void process(const SqlTree &tree, SqlTranslation &translation) const override;
+    Binding &scalar(SqlTranslation &translation) const override;
 
     Code code;
 };
