@@ -171,7 +171,11 @@ class QueryMaker:
         correlations = []
         for k, (name, attributes) in enumerate(sources):
             correlations.append(("t%d" % k, name, attributes))
-        refs = ["%s.%s" % (c, a) for c, _, attributes in correlations for a in attributes]
+        # An attribute of a relation named once in FROM may go unqualified (the attribute
+        # names of different relations differ).
+        once = {n for _, n, _ in correlations if sum(1 for _, m, _ in correlations if m == n) == 1}
+        refs = [a if n in once and rng.random() < 0.4 else "%s.%s" % (c, a)
+                for c, n, attributes in correlations for a in attributes]
         select = [rng.choice(refs) for _ in range(columns)]
         equalities = ["%s = %s" % (rng.choice(refs), rng.choice(refs)) for _ in range(rng.randint(0, 3))]
         if extra and len(correlations) > 1:  # join the view to the rest
