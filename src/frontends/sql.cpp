@@ -427,8 +427,17 @@ void declareSchema(char *relation, std::vector<std::string> *attributes) {
     delete attributes;
 }
 
+// A view's rules would add to those of a relation or view of the same name, whose rows the
+// view would then share.
 void beginView(char *view, std::vector<std::string> *columns) {
     std::string name = takeText(view);
+    const auto &unnamed = translation->unnamedViews;
+    if (hasKey(translation->sql_schemata, name) || ATOM::Predicates.find(name).second ||
+        std::find(unnamed.begin(), unnamed.end(), name) != unnamed.end()) {
+        delete columns;
+        inStatement() << "Error: The view " << name << " has the name of a relation defined before.\n";
+        fail(UNSUPPORTED);
+    }
     translation->querynames.push_back(name);
     if (columns)
         translation->declare(name, std::move(*columns));
