@@ -14,6 +14,7 @@
 #include "driver/stats.hpp"
 #include "frontends/diag.hpp"
 #include "frontends/inheritance.hpp"
+#include "frontends/plan.hpp"
 #include "frontends/sql.hpp"
 #include "generate/generate.hpp"
 #include "grounding/grounding.hpp"
@@ -34,7 +35,6 @@ void parseHypotheses(FILE *input) { parseDiagnosisFile(input, false); }
 void parseObservations(FILE *input) { parseDiagnosisFile(input, true); }
 // The front-ends' parsers; empty until the front-ends exist.
 void parseDirectives(FILE *) {}
-void parsePlan(FILE *) {}
 
 [[noreturn]] void refuse(std::string_view message) {
     std::cerr << message << '\n';
@@ -91,11 +91,9 @@ void readFile(const char *name) {
 // One routine per step, called in pipeline order by runSequence. A step whose stage is
 // not built yet has an empty body: it marks where that stage is called.
 
-// A front-end or the database mode whose subsystem is not built would read its input into
-// nothing and answer as if that were the whole program.
-void refuseUnavailableModes(const RunSettings &run) {
-    if (OptionFrontend > FRONTEND_REITER && OptionFrontend != FRONTEND_SQL)
-        refuse(std::string(run.frontendOption) + " is not available in this build.");
+// The database mode, whose subsystem is not built, would read its input into nothing and
+// answer as if that were the whole program.
+void refuseUnavailableModes() {
     if (DatabaseSupport) refuse("-DBSupport is not available in this build.");
 }
 
@@ -125,6 +123,8 @@ void setUpTables() {
 void readInput(const RunSettings &run, FILE *standardInput) {
     parser_settings = {WhoAmI, OptionVerbosity != 0, DatabaseSupport};
     diag_settings = {OptionFrontend == FRONTEND_REITER, FDiag, OptionSilent};
+    plan_settings.languageC = OptionFrontend == FRONTEND_C;
+    plan_settings.silent = OptionSilent;
     ParserStateInternal = false;
     for (const char *name : run.files) readFile(name);
     if (!run.readStdin) return;
@@ -160,6 +160,7 @@ void clearGroundFlags() {
 // The callback that answers each answer set, by front-end; the diagnosis and planning
 // front-ends bring their own.
 MODEL_GENERATOR::CALLBACK answerCallback = nullptr;
+MODEL_GENERATOR::CALLBACK candidateCallback = nullptr;
 
 // Every answer passes here, so that a failed write to standard output stops the search
 // instead of computing answers that nobody receives.
@@ -179,6 +180,14 @@ void setUpFrontend() {
         answerCallback = DiagCallback;
     }
     if (OptionFrontend == FRONTEND_SQL) answerCallback = SQLCallback;
+    if (OptionFrontend == FRONTEND_C || OptionFrontend == FRONTEND_K) {
+        answerCallback = PlanCallback;
+        candidateCallback = PlanCallbackCheck;
+        CallbackAfterParsing = [] {
+            if (!PlanCallbackAfterParsing()) SafeExit(1);
+        };
+        CallbackAfterGrounding = PlanCallbackAfterGrounding;
+    }
     if (CallbackAfterParsing) CallbackAfterParsing();
 }
 
@@ -393,6 +402,8 @@ void prepareHeuristics() {
     }
     if (HeuristicSequenceChecker.empty())
         ParseHeuristicSpecification(heuristicSequenceCheckerDefault, 0, HeuristicSequenceChecker);
+    plan_settings.heuristicSequence = HeuristicSequence;
+    plan_settings.combinationSequence = HeuristicCombinationSequence;
 }
 
 // With weak constraints the first run finds the optimum; the answer sets of that cost are
@@ -434,11 +445,12 @@ void searchAnswerSets(const RunSettings &run, const Costs &costs) {
     unsigned models = run.models;  // the generator counts down what is left to find
     if (OptionVerbosity) std::cout << '\n';
     prepareHeuristics();
+    plan_settings.generator = generatorSettings();
     unsigned flags = (OptionComputeGUS ? MODEL_GENERATOR::FLAG_COMPUTE_GUS : 0u) |
                      (hcf ? MODEL_GENERATOR::FLAG_HEAD_CYCLE_FREE : 0u) |
                      (run.specialModelChecker ? 0u : MODEL_GENERATOR::FLAG_CHECK_STABILITY);
     MODEL_GENERATOR generator(GroundIDB, GroundConstraints, GroundWConstraints, Query.get(), &EDB, &I, models,
-                              &costs.bound, flags, answer, nullptr,
+                              &costs.bound, flags, answer, candidateCallback,
                               AGGREGATEATOM::aggregateFunctionsCount > 0, &costs.violation,
                               !GroundWConstraints.empty() || !ViolatedWConstraints.empty(),
                               !WConstraints.empty(), OptionTraceComputationWC, OptionCostBound,
@@ -455,7 +467,7 @@ void searchAnswerSets(const RunSettings &run, const Costs &costs) {
 const char *stage = "reading the input";
 
 [[noreturn]] void runSequence(const RunSettings &run) {
-    refuseUnavailableModes(run);
+    refuseUnavailableModes();
     checkOptionConflicts(run);
     startTimers();
     setUpTables();

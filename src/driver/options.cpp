@@ -16,14 +16,6 @@ constexpr int largestNumberOption = 999999999;
 
 int OptionFrontend;
 int FDiag;
-int FPlan;
-int FPcheck;
-int FPsoundcheck;
-int FPcompletecheck;
-int maxPlanLength;
-int minActions;
-int maxActions;
-int planCacheSize;
 bool DatabaseSupport;
 bool SemiNaiveMetod;
 bool OptionCostBound;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "frontends/plan.hpp"
 #include "parser/parser.hpp"
 #include "program/term.hpp"
 
@@ -24,15 +25,9 @@ enum Frontend : int {
 };
 extern int OptionFrontend;  // a Frontend
 extern int FDiag;
-extern int FPlan;
-extern int FPcheck;
-extern int FPsoundcheck;
-extern int FPcompletecheck;
-extern int maxPlanLength;
-extern int minActions;
-extern int maxActions;
+// The planning options FPlan, FPcheck, FPsoundcheck, FPcompletecheck, maxPlanLength,
+// minActions, maxActions and planCacheSize belong to the planning state (frontends/plan.hpp).
 constexpr int defaultPlanCacheSize = 10000;
-extern int planCacheSize;
 extern bool DatabaseSupport;
 extern bool SemiNaiveMetod;
 extern bool OptionCostBound;

@@ -5,14 +5,13 @@
 
 #include "check/check.hpp"
 #include "driver/dl.hpp"
+#include "frontends/plan.hpp"
 #include "generate/generate.hpp"
 #include "program/aggregate.hpp"
 #include "program/containers.hpp"
 #include "program/interpret.hpp"
 
 TIMER timer[TIMER_COUNT];
-unsigned planCheckCounter = 0;
-unsigned planCacheHit = 0;
 
 // --- tallies ---
 

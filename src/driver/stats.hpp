@@ -24,10 +24,6 @@ enum DRIVER_TIMER {
 };
 extern TIMER timer[TIMER_COUNT];
 
-// Secure-plan checks and plan cache hits, counted by the planning front-end.
-extern unsigned planCheckCounter;
-extern unsigned planCacheHit;
-
 // Upper bounds of the full grounding by n constants, in 32-bit arithmetic that wraps:
 // the ground atoms of the predicates of a type (built-ins left out), and the ground
 // instances of rules and constraints by their distinct variables.
