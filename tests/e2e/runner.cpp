@@ -19,7 +19,8 @@
 //   --- stderr [unordered]  (modifiers: "unordered" compares the lines as a multiset,
 //                            "answersets" also ignores the order of atoms inside {...},
 //                            "masked" reads every time printed as seconds "." six digits
-//                            as @TIME@, so that -stats output compares)
+//                            as @TIME@, so that -stats output compares, "noeol" lets the
+//                            output end without a line end, as after a question)
 //
 // argv[0] is always "kesp". In expected texts, @BANNER@ stands for the banner line
 // and @FIXTURES@ (also in args) for tests/e2e/fixtures.
@@ -49,7 +50,7 @@ namespace {
 
 struct Expected {
     std::string text;
-    std::string mode;  // "", "unordered" or "answersets"
+    std::string mode;  // "", "unordered", "answersets", "masked" or "noeol"
 };
 
 struct Case {
@@ -275,6 +276,7 @@ std::string sortAtomsInBraces(const std::string &line) {
 std::string normalize(const std::string &text, const std::string &mode) {
     if (mode.empty()) return text;
     if (mode == "masked") return std::regex_replace(text, std::regex("[0-9]+\\.[0-9]{6}"), "@TIME@");
+    if (mode == "noeol") return text.ends_with('\n') ? text : text + '\n';
     std::vector<std::string> v = lines(text);
     if (mode == "answersets")
         for (auto &l : v) l = sortAtomsInBraces(l);
