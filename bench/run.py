@@ -26,6 +26,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import aggregate_families  # noqa: E402
 import compare_ground  # noqa: E402
 import diagnosis_family  # noqa: E402
+import plan_families  # noqa: E402
 import search_families  # noqa: E402
 import sql_family  # noqa: E402
 
@@ -139,6 +140,14 @@ def count_pair(kesp_pattern, clingo_pattern, kout, cout):
     return "same (%d)" % k if k == c else "DIFFERENT %d/%d" % (k, c)
 
 
+def planning(family, option, sizes):
+    for n in sizes:
+        background, plan, clingo_text = getattr(plan_families, family)(n)
+        yield Instance("plan-" + family, n, [(".lp", background), (".plan", plan)], clingo_text,
+                       ["-silent", option], ["-n", "0", "--project"],
+                       lambda k, c: count_pair(r"^PLAN", r"^Answer:", k, c))
+
+
 def suite(quick):
     """Three sizes per family; the largest takes clingo a few seconds."""
     pick = (lambda sizes: sizes[:1]) if quick else (lambda sizes: sizes)
@@ -160,6 +169,8 @@ def suite(quick):
     yield from shape("disj-var", disjunction_text, pick([1000, 2000, 4000]))
     yield from diagnosis("diag-FDmin", pick([50, 100, 200]))
     yield from diagnosis("diag-FRmin", pick([50, 100, 200]))
+    yield from planning("blocks", "-FPopt", pick([6, 9, 12]))
+    yield from planning("bomb", "-FPsec", pick([3, 4, 5]))
 
 
 def measure(args, timeout):
