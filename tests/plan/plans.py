@@ -27,6 +27,9 @@ CASES = [
     ("coin", ["-FPsec"], "secure"),
     ("coin", ["-FPsec", "-FPcheck=2"], "secure"),
     ("costs", ["-FPopt"], "optimal"),
+    ("toilet", ["-FPopt"], "optimistic"),
+    ("toilet", ["-FPsec"], "secure"),
+    ("toilet", ["-FPsec", "-FPcheck=2"], "secure"),
 ]
 
 GUESS = "{ occ(A,T) : action(A) } :- step(T).\n"
