@@ -99,7 +99,10 @@ void release(CONDITIONS &conditions) {
 
 plan_file
     : sections
-    | error { ++parser_errors; }
+    | error {
+          ++parser_errors;
+          YYACCEPT;  /* the rest of the file is skipped, once */
+      }
     ;
 
 sections
