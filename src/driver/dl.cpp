@@ -436,11 +436,16 @@ GeneratorSettings generatorSettings() {
     settings.canChooseComplementaryPT = OptionHeuristicsCanChooseComplementaryPT;
     settings.partialChecksForwards = OptionPartialChecksForwards;
     settings.statsLevel = OptionStatsLevel;
+    settings.learn = OptionLearn;
     settings.check.modelCheckMode = OptionModelCheckMode;
     return settings;
 }
 
 void searchAnswerSets(const RunSettings &run, const Costs &costs) {
+    if (OptionLearn && AGGREGATEATOM::aggregateFunctionsCount > 0) {
+        std::cerr << "Option --learn is not applicable to programs with aggregates.\n";
+        SafeExit(1);
+    }
     bool hcf = programIsHCF();
     unsigned models = run.models;  // the generator counts down what is left to find
     if (OptionVerbosity) std::cout << '\n';

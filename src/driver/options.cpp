@@ -45,6 +45,7 @@ bool OptionHeuristicsConsiderComplementaryPT;
 unsigned OptionHeuristicsCombineComplementaryPT;
 bool OptionHeuristicsCanChooseComplementaryPT;
 bool OptionComputeGUS;
+bool OptionLearn;
 std::vector<unsigned> HeuristicSequence;
 std::vector<unsigned> HeuristicSequenceChecker;
 std::vector<unsigned> HeuristicCombinationSequence;
@@ -94,6 +95,7 @@ void resetOptions() {
     OptionHeuristicsCombineComplementaryPT = 0;
     OptionHeuristicsCanChooseComplementaryPT = true;
     OptionComputeGUS = true;
+    OptionLearn = false;
     HeuristicSequence.clear();
     HeuristicSequenceChecker.clear();
     HeuristicCombinationSequence.clear();
@@ -323,6 +325,8 @@ constexpr OptionEntry optionTable[] = {
     {"--cannotchoosecomplpt", Exact, assign<OptionHeuristicsCanChooseComplementaryPT, false>},
     {"--GUS", Exact, assign<OptionComputeGUS, true>},
     {"--noGUS", Exact, assign<OptionComputeGUS, false>},
+    {"--learn", Exact, assign<OptionLearn, true>},
+    {"--nolearn", Exact, assign<OptionLearn, false>},
     {"--heuristic=", Prefix, readHeuristic<HeuristicSequence>},
     {"--cheuristic=", Prefix, readHeuristic<HeuristicSequenceChecker>},
     {"--combineheuristic=", Prefix, readHeuristic<HeuristicCombinationSequence>},

@@ -64,6 +64,7 @@ extern bool OptionHeuristicsConsiderComplementaryPT;
 extern unsigned OptionHeuristicsCombineComplementaryPT;
 extern bool OptionHeuristicsCanChooseComplementaryPT;
 extern bool OptionComputeGUS;
+extern bool OptionLearn;  // the conflict-driven search
 extern std::vector<unsigned> HeuristicSequence;
 extern std::vector<unsigned> HeuristicSequenceChecker;
 extern std::vector<unsigned> HeuristicCombinationSequence;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "check/check.hpp"
+#include "generate/nogoods.hpp"
 #include "program/aggregate.hpp"
 #include "program/ginterpret.hpp"
 #include "program/groundprogram.hpp"
@@ -124,6 +125,7 @@ struct GeneratorSettings {
     bool canChooseComplementaryPT = true;  // the complement may be the literal chosen
     bool partialChecksForwards = true;     // the stability check also on partial interpretations
     int statsLevel = 0;                    // from 2, the statistics of every search level
+    bool learn = false;                    // the conflict-driven search instead of the look-ahead one
     CheckSettings check;
 };
 
@@ -247,11 +249,17 @@ class MODEL_GENERATOR {
              quickBacktrackChecks = 0, lookaheads = 0, inconsistentLookaheads = 0, pruningLookaheads = 0;
     int maxLevel = 0;
     std::vector<unsigned> levelVisits;  // entry k: entries into level k+1 (statistics level 2)
+    LearnStatistics learnStatistics;
     // The callbacks stop firstAnswerTimer at the first printed answer set.
     TIMER totalTimer, firstAnswerTimer, initialisationTimer, depgraphTimer, wellFoundedTimer, ptTimer,
         callbackTimer, totalCheckTimer, partialCheckTimer, quickCheckTimer;
 
   private:
+    // The conflict-driven search (learn.cpp) works on the same program, occurrence lists,
+    // stability check and answer-set bookkeeping.
+    friend class LEARNING_SEARCH;
+    void printLearnStatistics(std::ostream &out) const;
+
     // --- search (search.cpp) ---
     // A possibly-true literal: a head atom, or the atom of a negative body literal, of a rule.
     struct PT {

@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "generate/generate.hpp"
+#include "generate/learn.hpp"
 
 void MODEL_GENERATOR::run() {
     lastPartialCheckLevel_ = lastCandidateLevel_ = 0;
@@ -20,7 +21,10 @@ void MODEL_GENERATOR::run() {
     wellFoundedInconsistent = !ComputeWellFounded(I);
     wellFoundedTimer.stop();
     initialCost = I.cost;
-    if (!wellFoundedInconsistent) {
+    if (!wellFoundedInconsistent && settings.learn) {
+        LEARNING_SEARCH search(*this, I);
+        search.run();
+    } else if (!wellFoundedInconsistent) {
         currentLevel = 1;
         I.trailEnabled = true;
         findModelsContaining(I);
@@ -358,6 +362,7 @@ void MODEL_GENERATOR::printStatistics(std::ostream &out) const {
             << "Total model checks        : " << modelChecks << '\n'
             << "Answer sets computed      : " << computedModels << '\n'
             << '\n';
+    if (settings.learn) printLearnStatistics(out);
     out << "Answer sets printed       : " << printedModels << '\n';
 }
 

@@ -1,0 +1,392 @@
+// The conflict-driven search. Each rule H :- B. gets a body literal b (a new variable
+// when B has two literals or more) with the nogoods of b <-> B and of b -> H; each open
+// atom needs a rule whose body holds (its support); constraints are nogoods as they stand.
+// A total assignment that satisfies all of them is a supported model; its true atoms are
+// then derived from the rules, and what stays underived is an unfounded set whose loop
+// nogood rejects the candidate for good. Programs with head cycles go on to the stability
+// check of the look-ahead search.
+#include "generate/learn.hpp"
+
+#include <algorithm>
+
+LEARNING_SEARCH::LEARNING_SEARCH(MODEL_GENERATOR &generator, GINTERPRET &I)
+    : g_(generator), I_(I), solver_(generator.learnStatistics), baseCost_(I.cost) {}
+
+namespace {
+constexpr uint32_t NONE = ~0u;
+}  // namespace
+
+// --- translation ---
+
+bool LEARNING_SEARCH::translate() {
+    atomCount_ = GINTERPRET::SIZE;
+    for (uint32_t a = 0; a < atomCount_; ++a) solver_.newVar();
+    true_ = literal(solver_.newVar(), false);
+    bool consistent = solver_.addProgramClause({&true_, 1});
+    for (uint32_t a = 0; a < atomCount_; ++a) {
+        TruthValue v = I_[a];
+        if (v == UNDEFINED) {
+            openAtoms_.push_back(a);
+            continue;
+        }
+        if (v == MUST_BE_TRUE) I_.assign(a, TRUE_FROM_MUST_BE_TRUE);
+        LIT l = literal(a, v == FALSE);
+        consistent &= solver_.addProgramClause({&l, 1});
+    }
+    const GROUND_PROGRAM &p = g_.program_;
+    bodyLit_.resize(p.ruleCount());
+    for (uint32_t r = 0; consistent && r < p.ruleCount(); ++r) {
+        consistent = translateBody(r, bodyLit_[r]);
+        if (!consistent || bodyLit_[r] == negation(true_)) continue;
+        clause_.assign(1, negation(bodyLit_[r]));
+        for (uint32_t h : p.head(r)) clause_.push_back(literal(h, false));
+        consistent = solver_.addProgramClause(clause_);
+    }
+    for (size_t i = 0; consistent && i < openAtoms_.size(); ++i) consistent = translateSupport(openAtoms_[i]);
+    for (uint32_t c = 0; consistent && c < p.constraintCount(); ++c) {
+        clause_.clear();
+        for (uint32_t a : p.posLiterals(c)) clause_.push_back(literal(a, true));
+        for (uint32_t a : p.negLiterals(c)) clause_.push_back(literal(a, false));
+        consistent = solver_.addProgramClause(clause_);
+    }
+    translateWeakConstraints();
+    clauseStamp_.assign(2 * size_t(solver_.varCount()), 0);
+    inSet_.assign(atomCount_, 0);
+    pending_.assign(p.ruleCount(), 0);
+    ruleStamp_.assign(p.ruleCount(), 0);
+    return consistent;
+}
+
+bool LEARNING_SEARCH::translateBody(uint32_t r, LIT &body) {
+    const GROUND_PROGRAM &p = g_.program_;
+    std::vector<LIT> lits;
+    auto take = [&](uint32_t atom, bool negative) {
+        LIT l = literal(atom, negative);
+        if (solver_.value(l) == 0) lits.push_back(l);
+        return solver_.value(l) != -1;
+    };
+    body = negation(true_);
+    for (uint32_t a : p.posBody(r))
+        if (!take(a, false)) return true;
+    for (uint32_t a : p.negBody(r))
+        if (!take(a, true)) return true;
+    if (lits.size() <= 1) {
+        body = lits.empty() ? true_ : lits[0];
+        return true;
+    }
+    body = literal(solver_.newVar(), false);
+    bool consistent = true;
+    clause_.assign(1, body);
+    for (LIT l : lits) {
+        LIT implied[] = {negation(body), l};
+        consistent &= solver_.addProgramClause(implied);
+        clause_.push_back(negation(l));
+    }
+    return consistent && solver_.addProgramClause(clause_);
+}
+
+// An open atom is true only if the body of a rule with it in the head is.
+bool LEARNING_SEARCH::translateSupport(uint32_t atom) {
+    clause_.assign(1, literal(atom, true));
+    for (uint32_t r : g_.headOccurrences(atom))
+        if (bodyLit_[r] != negation(true_)) clause_.push_back(bodyLit_[r]);
+    return solver_.addProgramClause(clause_);
+}
+
+// Weak constraints that the well-founded pass neither violated nor satisfied are tracked:
+// their cost counts once all their open literals are true.
+void LEARNING_SEARCH::translateWeakConstraints() {
+    const GROUND_PROGRAM &p = g_.program_;
+    cost_.assign(g_.levels, 0);
+    std::vector<uint32_t> counts(2 * size_t(solver_.varCount()) + 1, 0);
+    for (uint32_t c : p.weakConstraints()) {
+        uint32_t begin = static_cast<uint32_t>(weakLits_.size());
+        bool satisfied = false;
+        auto take = [&](uint32_t atom, bool negative) {
+            LIT l = literal(atom, !negative);  // the literal of the body, true when it holds
+            satisfied |= solver_.value(l) == -1;
+            if (solver_.value(l) == 0) weakLits_.push_back(l);
+        };
+        for (uint32_t a : p.posLiterals(c)) take(a, true);
+        for (uint32_t a : p.negLiterals(c)) take(a, false);
+        uint32_t size = static_cast<uint32_t>(weakLits_.size()) - begin;
+        if (satisfied || size == 0) {
+            weakLits_.resize(begin);
+            continue;
+        }
+        for (uint32_t i = begin; i < weakLits_.size(); ++i) ++counts[weakLits_[i] + 1];
+        weak_.push_back({begin, size, p.level(c), p.weight(c), 0});
+    }
+    for (size_t i = 1; i < counts.size(); ++i) counts[i] += counts[i - 1];
+    weakOccurrenceStart_ = counts;
+    weakOccurrences_.resize(weakLits_.size());
+    for (uint32_t w = 0; w < weak_.size(); ++w)
+        for (uint32_t i = weak_[w].begin; i < weak_[w].begin + weak_[w].size; ++i)
+            weakOccurrences_[counts[weakLits_[i]]++] = w;
+}
+
+// --- weak constraints as a bound ---
+
+bool LEARNING_SEARCH::onTrue(LIT l) {
+    if (weak_.empty()) return true;
+    bool raised = false;
+    for (uint32_t i = weakOccurrenceStart_[l]; i < weakOccurrenceStart_[l + 1]; ++i) {
+        WEAK &w = weak_[weakOccurrences_[i]];
+        if (++w.trueCount != w.size) continue;
+        cost_[w.level - 1] += w.weight;
+        violated_.push_back(weakOccurrences_[i]);
+        raised = true;
+    }
+    if (!raised || !exceedsBound()) return true;
+    boundConflict();
+    return false;
+}
+
+void LEARNING_SEARCH::onUndo(LIT l) {
+    if (weak_.empty()) return;
+    for (uint32_t i = weakOccurrenceStart_[l]; i < weakOccurrenceStart_[l + 1]; ++i) {
+        WEAK &w = weak_[weakOccurrences_[i]];
+        if (w.trueCount-- != w.size) continue;
+        cost_[w.level - 1] -= w.weight;
+        violated_.pop_back();
+    }
+}
+
+// Optimising, a cost reaching the best one cuts; enumerating, a cost above it.
+bool LEARNING_SEARCH::exceedsBound() const {
+    const COST &best = g_.bestCost;
+    for (size_t i = cost_.size(); i-- > 0;) {
+        uint64_t value = baseCost_.values[i] + cost_[i];
+        if (value != best.values[i]) return value > best.values[i];
+    }
+    return !g_.nonStrictPruning;
+}
+
+// The violated weak constraints together reach the bound: one of their bodies must fail.
+// While optimising the bound will tighten, or be relaxed once when the optimum is met, so
+// what is learnt from it is marked.
+void LEARNING_SEARCH::boundConflict() {
+    clause_.clear();
+    for (uint32_t w : violated_)
+        for (uint32_t i = weak_[w].begin; i < weak_[w].begin + weak_[w].size; ++i)
+            clause_.push_back(negation(weakLits_[i]));
+    solver_.setConflict(clause_, !g_.nonStrictPruning);
+}
+
+// --- the search ---
+
+void LEARNING_SEARCH::run() {
+    solver_.setTheory(this);
+    if (!translate()) return;
+    for (;;) {
+        if (!solver_.propagate()) {
+            if (!conflictStep(false)) return;
+            continue;
+        }
+        if (solver_.decide()) continue;
+        g_.maxLevel = std::max(g_.maxLevel, solver_.decisionLevel() + 1);
+        if (!candidate() || g_.backtrackSignal == MODEL_GENERATOR::STOP_SEARCH) return;
+    }
+}
+
+bool LEARNING_SEARCH::conflictStep(bool keep) {
+    if (!solver_.resolveConflict(keep)) return false;
+    solver_.maybeRestartOrReduce();
+    return true;
+}
+
+// A total assignment: an answer set unless unstable. False when the search is over.
+bool LEARNING_SEARCH::candidate() {
+    ++g_.candidates;
+    switch (checkStability()) {
+        case Verdict::LOOP:
+            ++g_.learnStatistics.loopNogoods;
+            solver_.setConflict(clause_, false);
+            return conflictStep(true);
+        case Verdict::REJECTED:
+            return rejectCandidate();
+        case Verdict::STABLE:
+            break;
+    }
+    buildModel();
+    if (g_.candidateCallback && !g_.callBack(g_.candidateCallback, I_)) return rejectCandidate();
+    bool optimising = !g_.nonStrictPruning;
+    g_.foundStableModel(I_);
+    if (g_.backtrackSignal == MODEL_GENERATOR::STOP_SEARCH) return false;
+    if (!optimising) return blockModel();
+    if (g_.nonStrictPruning) {
+        // The optimum is met: the bound is relaxed to it, so what was learnt under the
+        // stricter one goes, and this answer set is excluded as a whole.
+        clause_.clear();
+        for (uint32_t a : openAtoms_) clause_.push_back(literal(a, isTrue(I_[a])));
+        return solver_.dropTainted() && solver_.addProgramClause(clause_);
+    }
+    boundConflict();
+    return conflictStep(false);
+}
+
+// Propagation fixes the rest from the decisions: their nogood excludes exactly this
+// answer set.
+bool LEARNING_SEARCH::blockModel() {
+    clause_.clear();
+    for (int l = solver_.decisionLevel(); l > 0; --l) clause_.push_back(negation(solver_.decisionAt(l)));
+    return solver_.assertBlocking(clause_, false);
+}
+
+// A candidate that is no answer set, without a loop nogood: its decisions are excluded.
+// While optimising they may owe their consequences to the bound, so the nogood is marked.
+bool LEARNING_SEARCH::rejectCandidate() {
+    clause_.clear();
+    for (int l = solver_.decisionLevel(); l > 0; --l) clause_.push_back(negation(solver_.decisionAt(l)));
+    return solver_.assertBlocking(clause_, !g_.nonStrictPruning);
+}
+
+void LEARNING_SEARCH::buildModel() {
+    for (uint32_t a : openAtoms_)
+        I_.assign(a, solver_.value(literal(a, false)) == 1 ? TRUE_FROM_UNDEFINED : FALSE);
+    I_.cost = baseCost_;
+    for (uint32_t w : violated_) I_.cost.add(weak_[w].level, weak_[w].weight);
+}
+
+// --- stability ---
+
+// Head-cycle-free programs are checked as their shifted normal programs (a rule supports a
+// head atom only when its other head atoms are false); others by unfounded sets proper,
+// and when these find nothing, by the stability check.
+LEARNING_SEARCH::Verdict LEARNING_SEARCH::checkStability() {
+    bool shifted = g_.flags & MODEL_GENERATOR::FLAG_HEAD_CYCLE_FREE;
+    deriveFounded(shifted);
+    setAtoms_.clear();
+    for (uint32_t a = 0; a < atomCount_; ++a)
+        if (inSet_[a]) setAtoms_.push_back(a);
+    if (!setAtoms_.empty()) return loopNogood(setAtoms_, shifted) ? Verdict::LOOP : Verdict::REJECTED;
+    if (shifted || !(g_.flags & MODEL_GENERATOR::FLAG_CHECK_STABILITY) || !g_.depgraph_)
+        return Verdict::STABLE;
+    return checkByGenerator();
+}
+
+// Marks every true atom, then unmarks those the rules derive from unmarked atoms.
+void LEARNING_SEARCH::deriveFounded(bool shifted) {
+    const GROUND_PROGRAM &p = g_.program_;
+    for (uint32_t a = 0; a < atomCount_; ++a) inSet_[a] = solver_.value(literal(a, false)) == 1;
+    worklist_.clear();
+    for (uint32_t r = 0; r < p.ruleCount(); ++r) {
+        if (solver_.value(bodyLit_[r]) != 1) continue;
+        pending_[r] = static_cast<uint32_t>(p.posBody(r).size());
+        if (pending_[r] == 0) fire(r, shifted);
+    }
+    while (!worklist_.empty()) {
+        uint32_t a = worklist_.back();
+        worklist_.pop_back();
+        for (uint32_t r : g_.posBodyOccurrences(a))
+            if (solver_.value(bodyLit_[r]) == 1 && --pending_[r] == 0) fire(r, shifted);
+    }
+}
+
+// Rule r's body is true and derived. Shifted, it derives its one true head atom; otherwise
+// it derives its true head atoms unless one of them is derived already.
+void LEARNING_SEARCH::fire(uint32_t r, bool shifted) {
+    auto head = g_.program_.head(r);
+    unsigned trueHeads = 0, marked = 0;
+    for (uint32_t h : head) {
+        trueHeads += solver_.value(literal(h, false)) == 1;
+        marked += inSet_[h];
+    }
+    if (shifted ? trueHeads != 1 : marked != trueHeads) return;
+    for (uint32_t h : head) {
+        if (!inSet_[h]) continue;
+        inSet_[h] = 0;
+        worklist_.push_back(h);
+    }
+}
+
+void LEARNING_SEARCH::pushClauseLit(LIT l) {
+    if (clauseStamp_[l] == stamp_) return;
+    clauseStamp_[l] = stamp_;
+    clause_.push_back(l);
+}
+
+// An atom of the set is true only if some rule supports the set from outside: its body
+// true, no positive body atom in the set, and (unshifted) no head atom outside the set
+// true. The nogood: the atom, with one blocking literal of every such rule.
+bool LEARNING_SEARCH::loopNogood(std::span<const uint32_t> set, bool shifted) {
+    const GROUND_PROGRAM &p = g_.program_;
+    ++stamp_;
+    clause_.clear();
+    uint32_t chosen = NONE;
+    for (uint32_t a : set)
+        if (solver_.value(literal(a, false)) == 1 &&
+            (chosen == NONE || solver_.levelOf(a) > solver_.levelOf(chosen)))
+            chosen = a;
+    if (chosen == NONE) return false;
+    pushClauseLit(literal(chosen, true));
+    for (uint32_t a : set) {
+        for (uint32_t r : g_.headOccurrences(a)) {
+            if (ruleStamp_[r] == stamp_) continue;
+            ruleStamp_[r] = stamp_;
+            if (std::ranges::any_of(p.posBody(r), [&](uint32_t b) { return inSet_[b] != 0; })) continue;
+            if (solver_.value(bodyLit_[r]) == -1) {
+                if (bodyLit_[r] != negation(true_)) pushClauseLit(bodyLit_[r]);
+            } else if (!blockTrueBody(r, shifted)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// A rule with a true body is blocked by true head atoms: outside the set, or, shifted,
+// any two (each head atom then has another one true).
+bool LEARNING_SEARCH::blockTrueBody(uint32_t r, bool shifted) {
+    unsigned found = 0;
+    for (uint32_t h : g_.program_.head(r)) {
+        if (solver_.value(literal(h, false)) != 1) continue;
+        if (!inSet_[h]) {
+            pushClauseLit(literal(h, true));
+            return true;
+        }
+        if (shifted) {
+            pushClauseLit(literal(h, true));
+            if (++found == 2) return true;
+        }
+    }
+    return false;
+}
+
+// Programs with head cycles: the stability check of the look-ahead search, over every true
+// atom. The unfounded set it finds gives a loop nogood; without one the candidate is
+// rejected alone.
+LEARNING_SEARCH::Verdict LEARNING_SEARCH::checkByGenerator() {
+    buildModel();
+    trueAtoms_.clear();
+    for (uint32_t a = 0; a < atomCount_; ++a)
+        if (isTrue(I_[a])) trueAtoms_.add(GATOM::fromIndex(a));
+    std::swap(trueAtoms_, g_.assumedTrue);
+    ++g_.modelChecks;
+    g_.totalCheckTimer.start();
+    bool stable = g_.checkModel(I_, &g_.unfoundedSet_, &g_.unfoundedSetValid_);
+    g_.totalCheckTimer.stop();
+    std::swap(trueAtoms_, g_.assumedTrue);
+    if (stable) return Verdict::STABLE;
+    if (!g_.unfoundedSetValid_) return Verdict::REJECTED;
+    for (uint32_t a : g_.unfoundedAtoms_) inSet_[a] = 1;
+    bool found = loopNogood(g_.unfoundedAtoms_, false);
+    for (uint32_t a : g_.unfoundedAtoms_) inSet_[a] = 0;
+    return found ? Verdict::LOOP : Verdict::REJECTED;
+}
+
+// --- statistics ---
+
+void MODEL_GENERATOR::printLearnStatistics(std::ostream &out) const {
+    const LearnStatistics &s = learnStatistics;
+    out << "Decisions                 : " << s.decisions << '\n'
+        << "Conflicts                 : " << s.conflicts << '\n'
+        << "Learnt nogoods            : " << s.learnt << '\n'
+        << "Loop nogoods              : " << s.loopNogoods << '\n'
+        << "Deleted nogoods           : " << s.deleted << '\n'
+        << "Restarts                  : " << s.restarts << '\n'
+        << "Backjumps                 : " << s.backjumps << '\n'
+        << "Backjump distance (mean)  : "
+        << (s.backjumps ? double(s.backjumpDistance) / double(s.backjumps) : 0.0) << '\n'
+        << "Backjump distance (max)   : " << s.longestBackjump << '\n';
+}

@@ -1,0 +1,143 @@
+// The conflict-driven core of the learning search: nogoods kept as clauses (the literals of
+// which one must hold) in one arena, two watched literals each, an assignment trail with
+// levels and reasons, conflict analysis to the first unique implication point with
+// minimisation, backjumping, an activity heuristic with saved phases, and the reduction of
+// the learnt nogoods. It knows nothing of rules: learn.cpp translates the program into it.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+// A literal: variable * 2, plus 1 when negative.
+using LIT = uint32_t;
+inline LIT makeLit(uint32_t var, bool negative) { return var * 2 + (negative ? 1 : 0); }
+inline uint32_t litVar(LIT l) { return l >> 1; }
+inline bool litNegative(LIT l) { return l & 1; }
+inline LIT negation(LIT l) { return l ^ 1; }
+
+// What the learning search did, for -stats.
+struct LearnStatistics {
+    uint64_t conflicts = 0, decisions = 0, learnt = 0, deleted = 0, restarts = 0, loopNogoods = 0,
+             backjumps = 0, backjumpDistance = 0, longestBackjump = 0;
+};
+
+class NOGOOD_SOLVER {
+  public:
+    static constexpr uint32_t NO_REASON = ~0u;
+    // Clause flags. A tainted clause depends on a cost bound that may later be relaxed; a
+    // kept one is never deleted by the reduction.
+    static constexpr uint32_t LEARNT = 1, TAINTED = 2, DELETED = 4, KEPT = 8;
+
+    explicit NOGOOD_SOLVER(LearnStatistics &statistics) : stats_(statistics) {}
+
+    uint32_t newVar();
+    uint32_t varCount() const { return static_cast<uint32_t>(level_.size()); }
+    // 1 true, -1 false, 0 open.
+    int value(LIT l) const { return litValue_[l]; }
+    int levelOf(uint32_t var) const { return level_[var]; }
+    int decisionLevel() const { return static_cast<int>(trailLimits_.size()); }
+    std::span<const LIT> trail() const { return trail_; }
+    // The decision literal that opened level l (from 1).
+    LIT decisionAt(int l) const { return trail_[trailLimits_[l - 1]]; }
+
+    // Adds a clause of the program at level 0, simplified by the level-0 values; false when
+    // it cannot hold.
+    bool addProgramClause(std::span<const LIT> lits);
+
+    // Draws the consequences of the queue. False on a conflict, whose literals (all false)
+    // are then in conflict(); conflictTainted() tells whether it rests on a cost bound.
+    bool propagate();
+    std::span<const LIT> conflict() const { return conflict_; }
+    bool conflictTainted() const { return conflictTainted_; }
+    // Sets a conflict found outside the clauses: the literals must all be false.
+    void setConflict(std::span<const LIT> lits, bool tainted);
+    // Learns from the conflict and backjumps; false when the conflict holds at level 0.
+    // keep: the conflict itself is added too, never to be deleted (a loop nogood).
+    bool resolveConflict(bool keepConflict);
+    // Adds the clause whose only literal of the highest level is lits[0], all false, backs
+    // up to the level below and asserts lits[0]; false at level 0.
+    bool assertBlocking(std::vector<LIT> &lits, bool tainted);
+
+    // The next decision, or false when every variable is assigned.
+    bool decide();
+    void backtrack(int level);
+    // Restart and reduction, due after conflicts.
+    void maybeRestartOrReduce();
+    // Deletes every tainted nogood and takes back everything, level 0 included, then
+    // asserts the units again; false when they contradict.
+    bool dropTainted();
+
+    // Hooks for weak constraints: called once per literal in trail order when it is
+    // propagated, and in reverse when it is taken back.
+    struct THEORY {
+        virtual ~THEORY() = default;
+        // False on a conflict, set through setConflict.
+        virtual bool onTrue(LIT l) = 0;
+        virtual void onUndo(LIT l) = 0;
+    };
+    void setTheory(THEORY *theory) { theory_ = theory; }
+    bool level0Tainted() const { return level0Tainted_; }
+
+  private:
+    struct WATCHER {
+        uint32_t clause;
+        LIT blocker;
+    };
+    static constexpr uint32_t HEADER = 3;  // size, flags | LBD << 8, activity
+    uint32_t size(uint32_t c) const { return arena_[c]; }
+    uint32_t flags(uint32_t c) const { return arena_[c + 1] & 0xff; }
+    uint32_t lbd(uint32_t c) const { return arena_[c + 1] >> 8; }
+    float &activity(uint32_t c) { return *reinterpret_cast<float *>(&arena_[c + 2]); }
+    LIT *lits(uint32_t c) { return &arena_[c + HEADER]; }
+    uint32_t addClause(std::span<const LIT> lits, uint32_t flags, uint32_t lbd);
+    void attach(uint32_t c);
+    void enqueue(LIT l, uint32_t reason);
+    bool locked(uint32_t c);
+    uint32_t computeLBD(std::span<const LIT> lits);
+    void analyze(std::vector<LIT> &learnt, int &backLevel, bool &tainted);
+    void minimise(std::vector<LIT> &learnt, bool &tainted);
+    bool redundant(LIT l, uint32_t abstractLevels, bool &tainted);
+    uint32_t abstractLevel(uint32_t var) const { return 1u << (level_[var] & 31); }
+    void bumpVar(uint32_t var);
+    void bumpClause(uint32_t c);
+    void reduce();
+    void collectGarbage();
+    void learn(std::vector<LIT> &learnt, bool tainted);
+    // Takes back the trail down to limit entries, level 0 included.
+    void undoTo(size_t limit);
+    // The binary heap of open variables by activity.
+    void heapInsert(uint32_t var);
+    void heapUp(uint32_t i);
+    void heapDown(uint32_t i);
+    uint32_t heapPop();
+    bool heapContains(uint32_t var) const { return heapIndex_[var] != NO_REASON; }
+
+    LearnStatistics &stats_;
+    THEORY *theory_ = nullptr;
+    std::vector<uint32_t> arena_;
+    size_t wasted_ = 0;
+    std::vector<uint32_t> learnts_;              // learnt clauses that may be deleted
+    std::vector<uint32_t> keptUnits_;            // unit literals that hold without any bound
+    std::vector<std::vector<WATCHER>> watches_;  // by the literal whose falsity wakes them
+    std::vector<int8_t> litValue_;
+    std::vector<int> level_;
+    std::vector<uint32_t> reason_;
+    std::vector<uint8_t> phase_, seen_;
+    std::vector<double> activity_;
+    std::vector<uint32_t> heap_, heapIndex_;
+    double varIncrement_ = 1, clauseIncrement_ = 1;
+    std::vector<LIT> trail_;
+    std::vector<uint32_t> trailLimits_;
+    size_t queueHead_ = 0, theoryHead_ = 0;  // the theory has seen the trail up to theoryHead_
+    bool level0Tainted_ = false;
+    std::vector<LIT> conflict_, learnt_, analyzeStack_, analyzeClear_;
+    bool conflictTainted_ = false;
+    std::vector<uint32_t> levelStamp_;  // by level, or by literal while a program clause is added
+    uint32_t stamp_ = 0;
+    // Restarts on the Luby sequence, in units of RESTART_UNIT conflicts; reductions every
+    // reduceInterval_ conflicts, growing.
+    static constexpr uint64_t RESTART_UNIT = 100;
+    uint64_t restartIndex_ = 0, conflictsToRestart_ = RESTART_UNIT, conflictsToReduce_ = 2000,
+             reduceInterval_ = 2000;
+};
