@@ -33,6 +33,8 @@ bool LEARNING_SEARCH::translate() {
         LIT l = literal(a, v == FALSE);
         consistent &= solver_.addProgramClause({&l, 1});
     }
+    // Before any program clause, while level 0 holds what the well-founded cost counted.
+    translateWeakConstraints();
     const GROUND_PROGRAM &p = g_.program_;
     bodyLit_.resize(p.ruleCount());
     for (uint32_t r = 0; consistent && r < p.ruleCount(); ++r) {
@@ -49,7 +51,7 @@ bool LEARNING_SEARCH::translate() {
         for (uint32_t a : p.negLiterals(c)) clause_.push_back(literal(a, false));
         consistent = solver_.addProgramClause(clause_);
     }
-    translateWeakConstraints();
+    indexWeakConstraints();
     clauseStamp_.assign(2 * size_t(solver_.varCount()), 0);
     inSet_.assign(atomCount_, 0);
     pending_.assign(p.ruleCount(), 0);
@@ -98,12 +100,11 @@ bool LEARNING_SEARCH::translateSupport(uint32_t atom) {
 void LEARNING_SEARCH::translateWeakConstraints() {
     const GROUND_PROGRAM &p = g_.program_;
     cost_.assign(g_.levels, 0);
-    std::vector<uint32_t> counts(2 * size_t(solver_.varCount()) + 1, 0);
     for (uint32_t c : p.weakConstraints()) {
         uint32_t begin = static_cast<uint32_t>(weakLits_.size());
         bool satisfied = false;
-        auto take = [&](uint32_t atom, bool negative) {
-            LIT l = literal(atom, !negative);  // the literal of the body, true when it holds
+        auto take = [&](uint32_t atom, bool positive) {
+            LIT l = literal(atom, !positive);
             satisfied |= solver_.value(l) == -1;
             if (solver_.value(l) == 0) weakLits_.push_back(l);
         };
@@ -114,9 +115,14 @@ void LEARNING_SEARCH::translateWeakConstraints() {
             weakLits_.resize(begin);
             continue;
         }
-        for (uint32_t i = begin; i < weakLits_.size(); ++i) ++counts[weakLits_[i] + 1];
         weak_.push_back({begin, size, p.level(c), p.weight(c), 0});
     }
+}
+
+// By literal, the tracked weak constraints that hold it.
+void LEARNING_SEARCH::indexWeakConstraints() {
+    std::vector<uint32_t> counts(2 * size_t(solver_.varCount()) + 1, 0);
+    for (LIT l : weakLits_) ++counts[l + 1];
     for (size_t i = 1; i < counts.size(); ++i) counts[i] += counts[i - 1];
     weakOccurrenceStart_ = counts;
     weakOccurrences_.resize(weakLits_.size());

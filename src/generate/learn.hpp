@@ -27,6 +27,7 @@ class LEARNING_SEARCH : public NOGOOD_SOLVER::THEORY {
     bool translateBody(uint32_t r, LIT &body);
     bool translateSupport(uint32_t atom);
     void translateWeakConstraints();
+    void indexWeakConstraints();
 
     // --- candidates ---
     enum class Verdict { STABLE, LOOP, REJECTED };
