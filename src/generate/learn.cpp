@@ -22,6 +22,7 @@ bool LEARNING_SEARCH::translate() {
     atomCount_ = GINTERPRET::SIZE;
     for (uint32_t a = 0; a < atomCount_; ++a) solver_.newVar();
     true_ = literal(solver_.newVar(), false);
+    wasMustBeTrue_.assign(atomCount_, 0);
     bool consistent = solver_.addProgramClause({&true_, 1});
     for (uint32_t a = 0; a < atomCount_; ++a) {
         TruthValue v = I_[a];
@@ -29,7 +30,10 @@ bool LEARNING_SEARCH::translate() {
             openAtoms_.push_back(a);
             continue;
         }
-        if (v == MUST_BE_TRUE) I_.assign(a, TRUE_FROM_MUST_BE_TRUE);
+        if (v == MUST_BE_TRUE) {
+            wasMustBeTrue_[a] = 1;
+            I_.assign(a, TRUE_FROM_MUST_BE_TRUE);
+        }
         LIT l = literal(a, v == FALSE);
         consistent &= solver_.addProgramClause({&l, 1});
     }
@@ -56,6 +60,7 @@ bool LEARNING_SEARCH::translate() {
     inSet_.assign(atomCount_, 0);
     pending_.assign(p.ruleCount(), 0);
     ruleStamp_.assign(p.ruleCount(), 0);
+    prepareStability();
     return consistent;
 }
 
@@ -189,7 +194,12 @@ void LEARNING_SEARCH::run() {
             if (!conflictStep(false)) return;
             continue;
         }
-        if (solver_.decide()) continue;
+        bool assigned = false;
+        if (!propagateUnfounded(assigned)) {
+            if (!conflictStep(true)) return;
+            continue;
+        }
+        if (assigned || solver_.decide()) continue;
         g_.maxLevel = std::max(g_.maxLevel, solver_.decisionLevel() + 1);
         if (!candidate() || g_.backtrackSignal == MODEL_GENERATOR::STOP_SEARCH) return;
     }
@@ -256,54 +266,136 @@ void LEARNING_SEARCH::buildModel() {
 
 // --- stability ---
 
-// Head-cycle-free programs are checked as their shifted normal programs (a rule supports a
-// head atom only when its other head atoms are false); others by unfounded sets proper,
-// and when these find nothing, by the stability check.
+// Which atoms a candidate's check must look at: the open ones and those the well-founded
+// pass left MUST_BE_TRUE (the true ones it derived are founded). Head-cycle-free programs
+// are checked as their shifted normal programs (a rule supports a head atom only when its
+// other head atoms are false); the atoms of positive cycles are also checked on the way,
+// on partial assignments.
+void LEARNING_SEARCH::prepareStability() {
+    const GROUND_PROGRAM &p = g_.program_;
+    const DEPGRAPH<GATOM> *graph = g_.depgraph_.get();
+    shifted_ = g_.flags & MODEL_GENERATOR::FLAG_HEAD_CYCLE_FREE;
+    if (!shifted_) {
+        shifted_ = true;
+        for (uint32_t r = 0; shifted_ && r < p.ruleCount(); ++r)
+            if (p.head(r).size() > 1) shifted_ = graph && headCycleFree(r);
+    }
+    for (uint32_t a = 0; a < atomCount_; ++a) {
+        bool open = I_[a] == UNDEFINED || wasMustBeTrue_[a];
+        if (!open) continue;
+        checkedAtoms_.push_back(a);
+        unsigned c = graph ? graph->componentOf(a) : DEPGRAPH<GATOM>::NONE;
+        if (shifted_ && c != DEPGRAPH<GATOM>::NONE && graph->isCyclic(c)) cyclicAtoms_.push_back(a);
+    }
+}
+
+// Whether no two head atoms of rule r lie in one cyclic component.
+bool LEARNING_SEARCH::headCycleFree(uint32_t r) const {
+    const DEPGRAPH<GATOM> &graph = *g_.depgraph_;
+    auto head = g_.program_.head(r);
+    for (size_t i = 0; i < head.size(); ++i) {
+        unsigned c = graph.componentOf(head[i]);
+        if (c == DEPGRAPH<GATOM>::NONE || !graph.isCyclic(c)) continue;
+        for (size_t j = i + 1; j < head.size(); ++j)
+            if (graph.componentOf(head[j]) == c) return false;
+    }
+    return true;
+}
+
 LEARNING_SEARCH::Verdict LEARNING_SEARCH::checkStability() {
-    bool shifted = g_.flags & MODEL_GENERATOR::FLAG_HEAD_CYCLE_FREE;
-    deriveFounded(shifted);
-    setAtoms_.clear();
-    for (uint32_t a = 0; a < atomCount_; ++a)
-        if (inSet_[a]) setAtoms_.push_back(a);
-    if (!setAtoms_.empty()) return loopNogood(setAtoms_, shifted) ? Verdict::LOOP : Verdict::REJECTED;
-    if (shifted || !(g_.flags & MODEL_GENERATOR::FLAG_CHECK_STABILITY) || !g_.depgraph_)
+    deriveFounded(checkedAtoms_, false);
+    if (!setAtoms_.empty()) {
+        bool found = loopNogood(setAtoms_);
+        clearSet();
+        return found ? Verdict::LOOP : Verdict::REJECTED;
+    }
+    if (shifted_ || !(g_.flags & MODEL_GENERATOR::FLAG_CHECK_STABILITY) || !g_.depgraph_)
         return Verdict::STABLE;
     return checkByGenerator();
 }
 
-// Marks every true atom, then unmarks those the rules derive from unmarked atoms.
-void LEARNING_SEARCH::deriveFounded(bool shifted) {
+// Marks the atoms of atoms that are true (partial: not false), unmarks those the rules
+// derive from unmarked atoms, and lists the rest in setAtoms_.
+void LEARNING_SEARCH::deriveFounded(std::span<const uint32_t> atoms, bool partial) {
     const GROUND_PROGRAM &p = g_.program_;
-    for (uint32_t a = 0; a < atomCount_; ++a) inSet_[a] = solver_.value(literal(a, false)) == 1;
+    ++stamp_;
+    for (uint32_t a : atoms)
+        inSet_[a] = partial ? solver_.value(literal(a, false)) != -1 : solver_.value(literal(a, false)) == 1;
     worklist_.clear();
-    for (uint32_t r = 0; r < p.ruleCount(); ++r) {
-        if (solver_.value(bodyLit_[r]) != 1) continue;
-        pending_[r] = static_cast<uint32_t>(p.posBody(r).size());
-        if (pending_[r] == 0) fire(r, shifted);
+    for (uint32_t a : atoms) {
+        if (!inSet_[a]) continue;
+        for (uint32_t r : g_.headOccurrences(a)) {
+            if (ruleStamp_[r] == stamp_) continue;
+            ruleStamp_[r] = stamp_;
+            if (solver_.value(bodyLit_[r]) == -1) continue;
+            auto body = p.posBody(r);
+            pending_[r] = static_cast<uint32_t>(
+                std::ranges::count_if(body, [&](uint32_t b) { return inSet_[b] != 0; }));
+            if (pending_[r] == 0) readyRules_.push_back(r);
+        }
     }
+    // Fired only once every count is taken, so that no derivation is counted twice.
+    for (uint32_t r : readyRules_) fire(r);
+    readyRules_.clear();
     while (!worklist_.empty()) {
         uint32_t a = worklist_.back();
         worklist_.pop_back();
         for (uint32_t r : g_.posBodyOccurrences(a))
-            if (solver_.value(bodyLit_[r]) == 1 && --pending_[r] == 0) fire(r, shifted);
+            if (ruleStamp_[r] == stamp_ && solver_.value(bodyLit_[r]) != -1 && --pending_[r] == 0) fire(r);
     }
+    setAtoms_.clear();
+    for (uint32_t a : atoms)
+        if (inSet_[a]) setAtoms_.push_back(a);
 }
 
-// Rule r's body is true and derived. Shifted, it derives its one true head atom; otherwise
-// it derives its true head atoms unless one of them is derived already.
-void LEARNING_SEARCH::fire(uint32_t r, bool shifted) {
+// Rule r's body is not false and its positive body is derived. Shifted, it derives each
+// marked head atom whose other head atoms are not true; otherwise it derives its marked
+// (true) head atoms unless a true one is derived already.
+void LEARNING_SEARCH::fire(uint32_t r) {
     auto head = g_.program_.head(r);
-    unsigned trueHeads = 0, marked = 0;
+    unsigned trueHeads = 0, trueMarked = 0;
     for (uint32_t h : head) {
-        trueHeads += solver_.value(literal(h, false)) == 1;
-        marked += inSet_[h];
+        bool isTrueHead = solver_.value(literal(h, false)) == 1;
+        trueHeads += isTrueHead;
+        trueMarked += isTrueHead && inSet_[h];
     }
-    if (shifted ? trueHeads != 1 : marked != trueHeads) return;
+    if (!shifted_ && trueMarked != trueHeads) return;
     for (uint32_t h : head) {
         if (!inSet_[h]) continue;
+        if (shifted_ && trueHeads - (solver_.value(literal(h, false)) == 1) > 0) continue;
         inSet_[h] = 0;
         worklist_.push_back(h);
     }
+}
+
+void LEARNING_SEARCH::clearSet() {
+    for (uint32_t a : setAtoms_) inSet_[a] = 0;
+}
+
+// On a partial assignment: the atoms of positive cycles that no rule can derive any more
+// are false. False on a conflict, set in the solver.
+bool LEARNING_SEARCH::propagateUnfounded(bool &assigned) {
+    assigned = false;
+    if (cyclicAtoms_.empty()) return true;
+    deriveFounded(cyclicAtoms_, true);
+    if (setAtoms_.empty()) return true;
+    bool built = loopNogood(setAtoms_);
+    clearSet();
+    if (!built) return true;
+    if (solver_.value(clause_[0]) == -1) {
+        ++g_.learnStatistics.loopNogoods;
+        solver_.setConflict(clause_, false);
+        return false;
+    }
+    // clause_[0] is "not a" for an open atom a; the blocking literals hold for every atom of the set.
+    for (uint32_t a : setAtoms_) {
+        if (solver_.value(literal(a, false)) != 0) continue;
+        clause_[0] = literal(a, true);
+        ++g_.learnStatistics.loopNogoods;
+        solver_.addImplied(clause_);
+        assigned = true;
+    }
+    return true;
 }
 
 void LEARNING_SEARCH::pushClauseLit(LIT l) {
@@ -313,17 +405,22 @@ void LEARNING_SEARCH::pushClauseLit(LIT l) {
 }
 
 // An atom of the set is true only if some rule supports the set from outside: its body
-// true, no positive body atom in the set, and (unshifted) no head atom outside the set
-// true. The nogood: the atom, with one blocking literal of every such rule.
-bool LEARNING_SEARCH::loopNogood(std::span<const uint32_t> set, bool shifted) {
+// true, no positive body atom in the set, and no head atom outside the set (shifted: no
+// other head atom) true. The nogood: the atom, with one blocking literal of every such
+// rule. The atom is a true one of the latest level, else an open one.
+bool LEARNING_SEARCH::loopNogood(std::span<const uint32_t> set) {
     const GROUND_PROGRAM &p = g_.program_;
     ++stamp_;
     clause_.clear();
     uint32_t chosen = NONE;
-    for (uint32_t a : set)
-        if (solver_.value(literal(a, false)) == 1 &&
-            (chosen == NONE || solver_.levelOf(a) > solver_.levelOf(chosen)))
+    for (uint32_t a : set) {
+        int v = solver_.value(literal(a, false));
+        if (v == 1 && (chosen == NONE || solver_.value(literal(chosen, false)) != 1 ||
+                       solver_.levelOf(a) > solver_.levelOf(chosen)))
             chosen = a;
+        else if (v == 0 && chosen == NONE)
+            chosen = a;
+    }
     if (chosen == NONE) return false;
     pushClauseLit(literal(chosen, true));
     for (uint32_t a : set) {
@@ -333,17 +430,18 @@ bool LEARNING_SEARCH::loopNogood(std::span<const uint32_t> set, bool shifted) {
             if (std::ranges::any_of(p.posBody(r), [&](uint32_t b) { return inSet_[b] != 0; })) continue;
             if (solver_.value(bodyLit_[r]) == -1) {
                 if (bodyLit_[r] != negation(true_)) pushClauseLit(bodyLit_[r]);
-            } else if (!blockTrueBody(r, shifted)) {
+            } else if (!blockTrueBody(r)) {
                 return false;
             }
         }
     }
+    if (clause_.size() == 1) clause_.push_back(negation(true_));
     return true;
 }
 
-// A rule with a true body is blocked by true head atoms: outside the set, or, shifted,
-// any two (each head atom then has another one true).
-bool LEARNING_SEARCH::blockTrueBody(uint32_t r, bool shifted) {
+// A rule whose body is not false is blocked by true head atoms: one outside the set, or,
+// shifted, any two (each head atom then has another one true).
+bool LEARNING_SEARCH::blockTrueBody(uint32_t r) {
     unsigned found = 0;
     for (uint32_t h : g_.program_.head(r)) {
         if (solver_.value(literal(h, false)) != 1) continue;
@@ -351,7 +449,7 @@ bool LEARNING_SEARCH::blockTrueBody(uint32_t r, bool shifted) {
             pushClauseLit(literal(h, true));
             return true;
         }
-        if (shifted) {
+        if (shifted_) {
             pushClauseLit(literal(h, true));
             if (++found == 2) return true;
         }
@@ -376,7 +474,7 @@ LEARNING_SEARCH::Verdict LEARNING_SEARCH::checkByGenerator() {
     if (stable) return Verdict::STABLE;
     if (!g_.unfoundedSetValid_) return Verdict::REJECTED;
     for (uint32_t a : g_.unfoundedAtoms_) inSet_[a] = 1;
-    bool found = loopNogood(g_.unfoundedAtoms_, false);
+    bool found = loopNogood(g_.unfoundedAtoms_) && solver_.value(clause_[0]) == -1;
     for (uint32_t a : g_.unfoundedAtoms_) inSet_[a] = 0;
     return found ? Verdict::LOOP : Verdict::REJECTED;
 }

@@ -32,13 +32,17 @@ class LEARNING_SEARCH : public NOGOOD_SOLVER::THEORY {
     // --- candidates ---
     enum class Verdict { STABLE, LOOP, REJECTED };
     bool candidate();
+    void prepareStability();
+    bool headCycleFree(uint32_t r) const;
     Verdict checkStability();
-    void deriveFounded(bool shifted);
-    void fire(uint32_t r, bool shifted);
-    // The loop nogood of set, whose atoms are those marked in inSet_, into clause_; false
-    // when no atom of it is true or some rule has no literal that blocks it.
-    bool loopNogood(std::span<const uint32_t> set, bool shifted);
-    bool blockTrueBody(uint32_t r, bool shifted);
+    void deriveFounded(std::span<const uint32_t> atoms, bool partial);
+    void fire(uint32_t r);
+    void clearSet();
+    bool propagateUnfounded(bool &assigned);
+    // The loop nogood of set, whose atoms are those marked in inSet_, into clause_: false
+    // when no atom of it is true or open, or some rule has no literal that blocks it.
+    bool loopNogood(std::span<const uint32_t> set);
+    bool blockTrueBody(uint32_t r);
     Verdict checkByGenerator();
     void buildModel();
     bool rejectCandidate();
@@ -72,7 +76,9 @@ class LEARNING_SEARCH : public NOGOOD_SOLVER::THEORY {
     COST baseCost_;                   // the cost of the well-founded consequences
 
     // Stability: the true atoms not yet derived, and per rule its positive body atoms among them.
-    std::vector<uint8_t> inSet_;
-    std::vector<uint32_t> pending_, worklist_, setAtoms_, ruleStamp_;
+    bool shifted_ = false;
+    std::vector<uint8_t> wasMustBeTrue_, inSet_;
+    std::vector<uint32_t> checkedAtoms_, cyclicAtoms_;
+    std::vector<uint32_t> pending_, readyRules_, worklist_, setAtoms_, ruleStamp_;
     GATOMSET trueAtoms_;
 };

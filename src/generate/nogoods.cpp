@@ -289,6 +289,16 @@ void NOGOOD_SOLVER::learn(std::vector<LIT> &learnt, bool tainted) {
     enqueue(learnt[0], c);
 }
 
+void NOGOOD_SOLVER::addImplied(std::vector<LIT> &lits) {
+    std::swap(lits[1], *std::max_element(lits.begin() + 1, lits.end(), [&](LIT a, LIT b) {
+                  return level_[litVar(a)] < level_[litVar(b)];
+              }));
+    uint32_t c = addClause(lits, LEARNT, computeLBD(lits));
+    attach(c);
+    learnts_.push_back(c);
+    enqueue(lits[0], c);
+}
+
 bool NOGOOD_SOLVER::assertBlocking(std::vector<LIT> &lits, bool tainted) {
     if (lits.empty() || level_[litVar(lits[0])] == 0) return false;
     int backLevel = lits.size() > 1 ? level_[litVar(lits[1])] : 0;

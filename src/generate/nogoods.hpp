@@ -55,6 +55,9 @@ class NOGOOD_SOLVER {
     // Learns from the conflict and backjumps; false when the conflict holds at level 0.
     // keep: the conflict itself is added too, never to be deleted (a loop nogood).
     bool resolveConflict(bool keepConflict);
+    // Adds a learnt clause whose first literal is open and the others false, and asserts
+    // the first.
+    void addImplied(std::vector<LIT> &lits);
     // Adds the clause whose only literal of the highest level is lits[0], all false, backs
     // up to the level below and asserts lits[0]; false at level 0.
     bool assertBlocking(std::vector<LIT> &lits, bool tainted);
