@@ -8,6 +8,8 @@ brave or cautious answer. A disagreement prints the program, shrunk where possib
 
     difftest.py --kesp build/kesp --seed 1 --count 300 [--fragments normal,disjunctive,...]
                 [--kesp-args="-OH- --pospts"]
+
+The conflict-driven search runs with --kesp-args=--learn (make soak SOAK_ARGS=--learn).
 """
 import argparse
 import json
@@ -18,6 +20,9 @@ import tempfile
 
 import diagtest
 
+# With --learn in --kesp-args, kesp refuses programs with aggregates with this message:
+# such programs are counted apart, never as passed.
+LEARN_REFUSAL = "Option --learn is not applicable to programs with aggregates."
 FRAGMENTS = ["normal", "disjunctive", "strong", "constraints", "weak", "query", "aggregates"]
 
 
@@ -428,11 +433,14 @@ def main():
     opts = ap.parse_args()
     kesp = [opts.kesp] + opts.kesp_args.split()
     fragments = [f for f in opts.fragments.split(",") if f]
-    failures = 0
+    failures = refused = 0
     for i in range(opts.count):
         rng = random.Random(opts.seed * 1000003 + i)
         prog = Generator(rng, rng.sample(fragments, rng.randint(1, len(fragments)))).program()
         bad, k, c = disagree(kesp, prog, opts.timeout)
+        if bad and k[0] == "error" and LEARN_REFUSAL in k[2]:
+            refused += 1
+            continue
         if bad:
             failures += 1
             small = shrink(kesp, prog, opts.timeout)
@@ -444,7 +452,8 @@ def main():
             print("--- clingo: %s" % (c,))
             if failures >= 5:
                 break
-    print("%d passed, %d failed" % (opts.count - failures if failures < 5 else i + 1 - failures, failures))
+    passed = (opts.count if failures < 5 else i + 1) - failures - refused
+    print("%d passed, %d failed" % (passed, failures) + (", %d refused by --learn" % refused if refused else ""))
     # The diagnosis front-end on theories of its own, a third as many as the programs.
     failures += diagtest.run(opts.kesp, opts.seed, opts.count // 3, opts.timeout)
     return 1 if failures else 0
