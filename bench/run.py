@@ -8,7 +8,10 @@ median wall-clock seconds of each, the ratio kesp/clingo, the peak resident memo
 satisfiability, the number of answer sets or the optimum, as fits the family). Geometric
 means of the ratios follow per family and overall. A timeout is reported, never waited out.
 
-    run.py [--kesp build/kesp] [--runs 3] [--timeout 60] [--quick] [FAMILY ...]
+    run.py [--kesp build/kesp] [--runs 3] [--timeout 60] [--quick] [--no-learn] [FAMILY ...]
+
+The search and optimisation families also run with --learn: two more columns, the time
+and the ratio to clingo of the conflict-driven search, and its answers.
 """
 import argparse
 import math
@@ -32,8 +35,9 @@ import sql_family  # noqa: E402
 
 
 class Instance:
-    def __init__(self, family, size, kesp_text, clingo_text, kesp_args, clingo_args, answer):
+    def __init__(self, family, size, kesp_text, clingo_text, kesp_args, clingo_args, answer, learn=False):
         self.family, self.size = family, size
+        self.learn = learn  # also timed with the conflict-driven search (--learn)
         self.kesp_text, self.clingo_text = kesp_text, clingo_text
         self.kesp_args, self.clingo_args = kesp_args, clingo_args
         self.answer = answer  # (kesp stdout, clingo stdout) -> text telling whether they agree
@@ -92,7 +96,7 @@ def search(family, sizes):
         kesp_args = ["-silent", "-n=%d" % (0 if every else 1), "-filter=" + shown]
         clingo_args = [] if optimise else ["-n", "0" if every else "1", "--outf=0", "-V0"]
         yield Instance(family, n, kesp_text, clingo_text, kesp_args, clingo_args,
-                       lambda k, c, f=family: search_families.compare(f, k, c))
+                       lambda k, c, f=family: search_families.compare(f, k, c), learn=True)
 
 
 def aggregates(family, sizes):
@@ -117,6 +121,15 @@ def disjunction_text(n, variables, clingo):
     """One disjunction of n atoms over n predicates; clingo writes ';' for 'v'."""
     atoms = ["a%d%s" % (i, "(X)" if variables else "") for i in range(n)]
     return (" ; " if clingo else " v ").join(atoms) + (" :- d(X).\nd(1).\n" if variables else ".\n")
+
+
+def alternation(sizes):
+    """x(i) v y(i) with no two neighbouring x: the look-ahead grows with the square of n."""
+    rules = ("x(I) v y(I) :- n(I).\n:- next(I,J), x(I), x(J).\n", "x(I) ; y(I) :- n(I).\n:- next(I,J), x(I), x(J).\n")
+    for n in sizes:
+        facts = "".join("n(%d). next(%d,%d).\n" % (i, i, i + 1) for i in range(1, n)) + "n(%d).\n" % n
+        yield Instance("alternation", n, facts + rules[0], facts + rules[1], ["-silent", "-n=1", "-filter=x"],
+                       ["1", "--outf=0", "-V0"], search_families.compare_first, learn=True)
 
 
 def shape(family, text, sizes):
@@ -163,6 +176,7 @@ def suite(quick):
     yield from aggregates("knapsack", pick([20, 30, 40]))
     yield from aggregates("cover", pick([40, 80, 120]))
     yield from search("cover", pick([20, 40, 60]))
+    yield from alternation(pick([5000, 10000, 20000]))
     yield from shape("chain", chain_text, pick([50000, 100000, 200000]))
     yield from shape("chain-var", chain_text, pick([25000, 50000, 100000]))
     yield from shape("disj", disjunction_text, pick([1000, 2000, 4000]))
@@ -220,12 +234,14 @@ def main():
     ap.add_argument("--runs", type=int, default=3)
     ap.add_argument("--timeout", type=float, default=60)
     ap.add_argument("--quick", action="store_true", help="the smallest instance of each family, one run")
+    ap.add_argument("--no-learn", action="store_true", help="leave out the runs with --learn")
     ap.add_argument("families", nargs="*")
     opts = ap.parse_args()
     runs = 1 if opts.quick else opts.runs
-    print("%-14s %8s %9s %9s %7s %9s %9s  %s" % ("family", "size", "kesp s", "clingo s", "ratio", "kesp MB",
-                                                 "clingo MB", "answers"))
-    ratios = {}
+    print("%-14s %8s %9s %9s %7s %9s %9s  %-12s %9s %7s  %s" % (
+        "family", "size", "kesp s", "clingo s", "ratio", "kesp MB", "clingo MB", "answers", "learn s", "ratio",
+        "learn answers"))
+    ratios, learn_ratios = {}, {}
     for instance in suite(opts.quick):
         if opts.families and instance.family not in opts.families:
             continue
@@ -236,8 +252,16 @@ def main():
         if ratio is not None:
             ratios.setdefault(instance.family, []).append(ratio)
         show = lambda v, f="%.2f": "-" if v is None else f % v
-        print("%-14s %8d %9s %9s %7s %9s %9s  %s" % (instance.family, instance.size, show(k), show(c), show(ratio),
-                                                   show(kmb, "%.0f"), show(cmb, "%.0f"), answers), flush=True)
+        lk, lratio, lanswers = None, None, ""
+        if instance.learn and not opts.no_learn:
+            lk, _, lout = solve([opts.kesp, "--learn"] + instance.kesp_args, instance.kesp_text, runs, opts.timeout)
+            lanswers = "timeout" if lk is None or c is None else instance.answer(lout, cout)
+            lratio = lk / c if lk is not None and c else None
+            if lratio is not None:
+                learn_ratios.setdefault(instance.family, []).append(lratio)
+        print("%-14s %8d %9s %9s %7s %9s %9s  %-12s %9s %7s  %s" % (
+            instance.family, instance.size, show(k), show(c), show(ratio), show(kmb, "%.0f"), show(cmb, "%.0f"),
+            answers, show(lk), show(lratio), lanswers), flush=True)
     print()
     print("geometric mean of kesp/clingo")
     for family, values in ratios.items():
@@ -245,6 +269,11 @@ def main():
     everything = [v for values in ratios.values() for v in values]
     if everything:
         print("  %-14s %.2f" % ("overall", geometric_mean(everything)))
+    if learn_ratios:
+        print("geometric mean of kesp --learn/clingo")
+        for family, values in learn_ratios.items():
+            print("  %-14s %.2f" % (family, geometric_mean(values)))
+        print("  %-14s %.2f" % ("overall", geometric_mean([v for vs in learn_ratios.values() for v in vs])))
     if not opts.families or "sql-tc" in opts.families:
         print()
         sql_family.run(measure, opts.kesp, [100000] if opts.quick else [25000, 50000, 100000], runs, opts.timeout)

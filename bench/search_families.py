@@ -126,6 +126,12 @@ def compare(family, kout, cout):
     return "same (%d)" % kn if kn == cn else "DIFFERENT %d/%d" % (kn, cn)
 
 
+def compare_first(kout, cout):
+    """Satisfiability, from the first answer set of each."""
+    k, c = "{" in kout, bool(cout.strip()) and "UNSATISFIABLE" not in cout
+    return "same (%s)" % ("sat" if k else "unsat") if k == c else "DIFFERENT"
+
+
 def run(args, timeout):
     start = time.perf_counter()
     try:
