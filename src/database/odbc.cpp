@@ -1,13 +1,610 @@
 #include "database/odbc.hpp"
 
+#include <sql.h>
+#include <sqlext.h>
+
 #include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
 
-std::vector<ODBC_IMPORT> ODBC_Imports;
-std::vector<ODBC_EXPORT> ODBC_Exports;
+#include "driver/options.hpp"
+#include "program/atom.hpp"
+#include "program/containers.hpp"
+#include "program/ginterpret.hpp"
+#include "program/interpret.hpp"
 
-void odbcAddImport(const char *dataSource, const char *user, const char *password, const char *query,
-                   const char *predicate, const char *conversions) {
-    auto sameSource = std::find_if(ODBC_Imports.begin(), ODBC_Imports.end(),
-                                   [&](const ODBC_IMPORT &i) { return i.dataSource == dataSource; });
-    ODBC_Imports.insert(sameSource, ODBC_IMPORT{dataSource, user, password, query, predicate, conversions});
+namespace {
+
+bool succeeded(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
+
+// Messages go to standard error after whatever the answer printed so far.
+std::ostream &errorStream() {
+    std::cout.flush();
+    return std::cerr;
 }
+
+void message(const char *text) { errorStream() << text << '\n'; }
+
+void reportError(const char *call, SQLRETURN rc) {
+    errorStream() << "ODBC error (" << call << ", " << rc << ")\n";
+}
+
+// A failed statement, with the database's own account of it. The statement text is not
+// echoed: it is the program's SQL, never a value or a login.
+void reportStatementError(SQLHSTMT statement, SQLRETURN rc) {
+    SQLCHAR state[6] = {0}, text[200] = {0};
+    SQLINTEGER native = 0;
+    SQLSMALLINT length = 0;
+    SQLGetDiagRec(SQL_HANDLE_STMT, statement, 1, state, &native, text, sizeof text, &length);
+    reportError("Insert", rc);
+    errorStream() << " DBMessage(" << text << ") DBError(" << native << ")\n\n";
+}
+
+SQLCHAR *sqlText(const std::string &text) {
+    return reinterpret_cast<SQLCHAR *>(const_cast<char *>(text.c_str()));
+}
+
+std::string upper(std::string_view text) {
+    std::string result(text);
+    for (char &c : result) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return result;
+}
+
+std::string_view skipBlanks(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    return text;
+}
+
+// One open connection: environment and connection handle, freed together.
+class Connection {
+  public:
+    Connection() = default;
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+    ~Connection() { odbcDisconnect(); }
+
+    bool odbcConnect(const std::string &dataSource, const std::string &user, const std::string &password);
+    void odbcDisconnect();
+    SQLHDBC handle() const { return dbc_; }
+    // Statements from here on run in one transaction, until finish.
+    bool beginTransaction() const {
+        return succeeded(SQLSetConnectAttr(dbc_, SQL_ATTR_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF, 0));
+    }
+    bool finish(bool commit) const {
+        return succeeded(SQLEndTran(SQL_HANDLE_DBC, dbc_, commit ? SQL_COMMIT : SQL_ROLLBACK));
+    }
+
+  private:
+    SQLHENV env_ = SQL_NULL_HENV;
+    SQLHDBC dbc_ = SQL_NULL_HDBC;
+    bool connected_ = false;
+};
+
+bool Connection::odbcConnect(const std::string &dataSource, const std::string &user,
+                             const std::string &password) {
+    SQLRETURN rc = SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_);
+    if (!succeeded(rc)) {
+        env_ = SQL_NULL_HENV;
+        reportError("SQL_HANDLE_ENV", rc);
+        return false;
+    }
+    rc = SQLSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    const char *failed = "SetEnvAttr";
+    if (succeeded(rc)) {
+        rc = SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc_);
+        failed = "SQL_HANDLE_DBC";
+    }
+    if (succeeded(rc)) {
+        SQLSetConnectAttr(dbc_, SQL_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(5), 0);
+        rc = SQLConnect(dbc_, sqlText(dataSource), SQL_NTS, sqlText(user), SQL_NTS, sqlText(password),
+                        SQL_NTS);
+        failed = "SQLConnect";
+        connected_ = succeeded(rc);
+    }
+    if (succeeded(rc)) return true;
+    reportError(failed, rc);
+    odbcDisconnect();
+    return false;
+}
+
+void Connection::odbcDisconnect() {
+    if (connected_) SQLDisconnect(dbc_);
+    if (dbc_ != SQL_NULL_HDBC) SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
+    if (env_ != SQL_NULL_HENV) SQLFreeHandle(SQL_HANDLE_ENV, env_);
+    connected_ = false;
+    dbc_ = SQL_NULL_HDBC;
+    env_ = SQL_NULL_HENV;
+}
+
+// One statement handle of a connection, freed when done.
+class Statement {
+  public:
+    explicit Statement(const Connection &connection) {
+        SQLRETURN rc = SQLAllocHandle(SQL_HANDLE_STMT, connection.handle(), &handle_);
+        if (succeeded(rc)) return;
+        handle_ = SQL_NULL_HSTMT;
+        reportError("AllocHandle", rc);
+    }
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+    ~Statement() {
+        if (handle_ != SQL_NULL_HSTMT) SQLFreeHandle(SQL_HANDLE_STMT, handle_);
+    }
+    bool allocated() const { return handle_ != SQL_NULL_HSTMT; }
+    SQLHSTMT handle() const { return handle_; }
+    // Runs text; a statement that touches no row succeeds too.
+    bool insertString(const std::string &text) {
+        return check(SQLExecDirect(handle_, sqlText(text), SQL_NTS));
+    }
+    bool prepare(const std::string &text) { return check(SQLPrepare(handle_, sqlText(text), SQL_NTS)); }
+    bool execute() { return check(SQLExecute(handle_)); }
+
+  private:
+    bool check(SQLRETURN rc) {
+        if (succeeded(rc) || rc == SQL_NO_DATA) return true;
+        reportStatementError(handle_, rc);
+        return false;
+    }
+    SQLHSTMT handle_ = SQL_NULL_HSTMT;
+};
+
+// --- import ---
+
+enum Conversion { U_INT, UT_INT, UR_INT, CONST, Q_CONST, DEFAULT };
+
+// Tested in this order, each keyword over its own length: UT_INT before U_INT.
+constexpr std::pair<std::string_view, Conversion> ConversionKeywords[] = {
+    {"UT_INT", UT_INT}, {"CONST", CONST}, {"Q_CONST", Q_CONST}, {"UR_INT", UR_INT}, {"U_INT", U_INT}};
+
+// The conversion of each column; null after the message when an item is no keyword.
+std::optional<std::vector<Conversion>> readConversions(const std::string &list, SQLSMALLINT columns) {
+    if (list.empty()) return std::vector<Conversion>(columns, DEFAULT);
+    std::vector<Conversion> conversions;
+    for (size_t start = 0; start <= list.size();) {
+        size_t end = std::min(list.find(',', start), list.size());
+        std::string item = upper(skipBlanks(std::string_view(list).substr(start, end - start)));
+        auto known = std::find_if(std::begin(ConversionKeywords), std::end(ConversionKeywords),
+                                  [&](const auto &keyword) { return item.starts_with(keyword.first); });
+        if (known == std::end(ConversionKeywords)) {
+            message("ODBC error in type statement.");
+            return std::nullopt;
+        }
+        conversions.push_back(known->second);
+        start = end + 1;
+    }
+    return conversions;
+}
+
+enum ColumnClass { TEXT_COLUMN, FLOATING_COLUMN, INTEGER_COLUMN, OTHER_COLUMN };
+
+ColumnClass columnClass(SQLSMALLINT type) {
+    switch (type) {
+        case SQL_CHAR:
+        case SQL_VARCHAR:
+        case SQL_LONGVARCHAR:
+        case SQL_TYPE_DATE:
+        case SQL_TYPE_TIMESTAMP:
+        case SQL_BINARY:
+            return TEXT_COLUMN;
+        case SQL_NUMERIC:
+        case SQL_DECIMAL:
+        case SQL_FLOAT:
+        case SQL_REAL:
+        case SQL_DOUBLE:
+            return FLOATING_COLUMN;
+        case SQL_INTEGER:
+        case SQL_SMALLINT:
+        case SQL_TINYINT:
+        case SQL_BIGINT:
+            return INTEGER_COLUMN;
+        default:  // the signed and unsigned long and short application codes count as integers
+            return type >= -18 && type <= -15 ? INTEGER_COLUMN : OTHER_COLUMN;
+    }
+}
+
+// Dates, times and bytes have no integer reading.
+bool hasNoNumber(SQLSMALLINT type) {
+    return type == SQL_TYPE_DATE || type == SQL_TYPE_TIMESTAMP || type == SQL_BINARY;
+}
+
+constexpr SQLLEN TextLimit = 1000;
+
+// One result column: its type, its conversion and the buffers it is fetched into.
+struct ImportColumn {
+    SQLSMALLINT type = 0;
+    ColumnClass kind = TEXT_COLUMN;
+    Conversion conversion = DEFAULT;
+    char text[TextLimit + 1] = {0};
+    SQLBIGINT integer = 0;
+    double real = 0;
+    SQLLEN indicator = 0;
+
+    bool readsText() const { return kind == TEXT_COLUMN || conversion == CONST || conversion == Q_CONST; }
+};
+
+Conversion defaultConversion(ColumnClass kind) {
+    return kind == TEXT_COLUMN ? Q_CONST : kind == FLOATING_COLUMN ? UR_INT : U_INT;
+}
+
+// Describes and binds one column; false after the message when it cannot be read.
+bool bindColumn(SQLHSTMT statement, SQLUSMALLINT number, ImportColumn &column) {
+    SQLCHAR name[256];
+    SQLSMALLINT nameLength = 0, digits = 0, nullable = 0;
+    SQLULEN size = 0;
+    SQLDescribeCol(statement, number, name, sizeof name, &nameLength, &column.type, &size, &digits,
+                   &nullable);
+    column.kind = columnClass(column.type);
+    if (column.kind == OTHER_COLUMN) {
+        errorStream() << "Type not supported (" << column.type << ")\n";
+        return false;
+    }
+    if (column.conversion == DEFAULT) column.conversion = defaultConversion(column.kind);
+    SQLRETURN rc;
+    if (column.readsText())
+        rc = SQLBindCol(statement, number, SQL_C_CHAR, column.text, sizeof column.text, &column.indicator);
+    else if (column.kind == FLOATING_COLUMN)
+        rc = SQLBindCol(statement, number, SQL_C_DOUBLE, &column.real, 0, &column.indicator);
+    else
+        rc = SQLBindCol(statement, number, SQL_C_SBIGINT, &column.integer, 0, &column.indicator);
+    if (succeeded(rc)) return true;
+    reportError("type column", rc);
+    return false;
+}
+
+// The non-negative integer a column value stands for, as the column's conversion reads it;
+// null when it has none or does not fit an integer term.
+std::optional<long long> integerValue(const ImportColumn &column) {
+    long double value;
+    if (column.kind == TEXT_COLUMN)
+        value = std::fabs(static_cast<long double>(std::strtoll(column.text, nullptr, 10)));
+    else if (column.kind == INTEGER_COLUMN)
+        value = std::fabs(static_cast<long double>(column.integer));
+    else if (column.conversion == UR_INT)
+        value = std::trunc(std::fabs(column.real) + 0.5);
+    else
+        value = std::fabs(std::floor(column.real));
+    if (!(value <= INT_MAX)) return std::nullopt;
+    return static_cast<long long>(value);
+}
+
+std::string_view withoutTrailingBlanks(const char *text) {
+    std::string_view view(text);
+    while (!view.empty() && view.back() == ' ') view.remove_suffix(1);
+    return view;
+}
+
+// The rows of one import become atoms of one predicate, built from a reused argument list.
+class RowBuilder {
+  public:
+    explicit RowBuilder(const std::string &predicate) : name_(predicate) {}
+
+    void rdbms_sendInt(long long value) { arguments_.push_back(TERM(static_cast<int>(value), 0)); }
+    void rdbms_sendString(std::string_view text) {
+        arguments_.push_back(TERM("\"" + std::string(text) + "\""));
+    }
+    void rdbms_sendSymbol(std::string_view text) { arguments_.push_back(TERM(text)); }
+    // Files the row as a fact: in EDB unless rules define the predicate, then as a bodiless rule.
+    void rdbms_sendRowEnd();
+
+  private:
+    std::string name_;
+    std::optional<unsigned> predicate_;
+    std::vector<TERM> arguments_;
+};
+
+void RowBuilder::rdbms_sendRowEnd() {
+    // The first row enters the predicate and reports an arity that differs from earlier uses.
+    ATOM atom =
+        predicate_ ? ATOM(*predicate_, arguments_) : ATOM(name_, &arguments_, PREDICATE_NAMES::TYPE_UNDEF);
+    predicate_ = atom.getIndex();
+    arguments_.clear();
+    PREDICATE_NAMES::TYPE type = atom.getType();
+    if (type == PREDICATE_NAMES::TYPE_UNDEF || type == PREDICATE_NAMES::TYPE_EDB) {
+        ATOM::Predicates.setType(atom.getIndex(), PREDICATE_NAMES::TYPE_EDB);
+        EDB.add(std::move(atom));
+    } else {
+        IDB.emplace_back(DISJUNCTION{std::move(atom)});
+    }
+}
+
+// Converts one fetched value and hands it to the row; false after the message when the
+// value has no reading under the column's conversion.
+bool sendValue(const ImportColumn &column, RowBuilder &row) {
+    if (column.indicator == SQL_NULL_DATA) {
+        row.rdbms_sendString("null");
+        return true;
+    }
+    if (column.conversion == CONST) {
+        row.rdbms_sendSymbol(withoutTrailingBlanks(column.text));
+    } else if (column.conversion == Q_CONST) {
+        row.rdbms_sendString(withoutTrailingBlanks(column.text));
+    } else {
+        std::optional<long long> value = hasNoNumber(column.type) ? std::nullopt : integerValue(column);
+        if (!value) {
+            message("Error in conversion type.");
+            return false;
+        }
+        row.rdbms_sendInt(*value);
+    }
+    return true;
+}
+
+bool fetchRows(SQLHSTMT statement, std::vector<ImportColumn> &columns, const std::string &predicate) {
+    RowBuilder row(predicate);
+    while (succeeded(SQLFetch(statement))) {
+        for (const ImportColumn &column : columns)
+            if (!sendValue(column, row)) return false;
+        row.rdbms_sendRowEnd();
+    }
+    return true;
+}
+
+bool startsWithSelect(const std::string &query) { return upper(skipBlanks(query).substr(0, 6)) == "SELECT"; }
+
+bool importRows(const Connection &connection, const ODBC_IMPORT &import) {
+    if (!startsWithSelect(import.query)) {
+        message("ODBC: error in the writing of SELECT.");
+        return false;
+    }
+    Statement statement(connection);
+    if (!statement.allocated() || !statement.insertString(import.query)) return false;
+    SQLSMALLINT count = 0;
+    if (SQLRETURN rc = SQLNumResultCols(statement.handle(), &count); !succeeded(rc)) {
+        reportError("getNumberOfColumns", rc);
+        return false;
+    }
+    std::optional<std::vector<Conversion>> conversions = readConversions(import.conversions, count);
+    if (!conversions || conversions->size() != static_cast<size_t>(count)) return false;
+    std::vector<ImportColumn> columns(count);
+    for (SQLSMALLINT i = 0; i < count; ++i) {
+        columns[i].conversion = (*conversions)[i];
+        if (!bindColumn(statement.handle(), i + 1, columns[i])) return false;
+    }
+    return fetchRows(statement.handle(), columns, import.predicate);
+}
+
+// --- export ---
+
+bool exportFailed = false;
+
+// The rows an export writes: the atoms of one predicate in the answer set as printed.
+std::vector<const ATOM *> collectAtoms(unsigned predicate, const INTERPRET *interpret,
+                                       const GINTERPRET *ginterpret) {
+    std::vector<const ATOM *> atoms;
+    if (ginterpret)
+        for (unsigned i = 0; i < GINTERPRET::SIZE; ++i) {
+            const ATOM &atom = GATOM::fromIndex(i).getTheRealOne();
+            if (isTrue((*ginterpret)[i]) && atom.getIndex() == predicate) atoms.push_back(&atom);
+        }
+    if (OptionPrintFacts)
+        for (const ATOM &atom : EDB.ofPredicate(predicate)) atoms.push_back(&atom);
+    if (interpret)
+        for (const ATOM &atom : interpret->positive.ofPredicate(predicate)) atoms.push_back(&atom);
+    return atoms;
+}
+
+// Whether table exists (any letter case) and, if so, its column types.
+struct TableShape {
+    bool exists = false;
+    std::vector<SQLSMALLINT> columnTypes;
+};
+
+std::optional<bool> tableListed(const Connection &connection, const std::string &table) {
+    Statement tables(connection);
+    if (!tables.allocated()) return std::nullopt;
+    SQLCHAR type[] = "TABLE";
+    SQLRETURN rc = SQLTables(tables.handle(), nullptr, 0, nullptr, 0, nullptr, 0, type, SQL_NTS);
+    if (!succeeded(rc)) {
+        reportError("SQLTables", rc);
+        return std::nullopt;
+    }
+    std::vector<char> name(table.size() + 2);
+    SQLLEN length = 0;
+    SQLBindCol(tables.handle(), 3, SQL_C_CHAR, name.data(), static_cast<SQLLEN>(name.size()), &length);
+    const std::string wanted = upper(table);
+    while (succeeded(SQLFetch(tables.handle())))
+        if (length != SQL_NULL_DATA && upper(name.data()) == wanted) return true;
+    return false;
+}
+
+std::optional<TableShape> existsTable(const Connection &connection, const std::string &table) {
+    std::optional<bool> listed = tableListed(connection, table);
+    if (!listed) return std::nullopt;
+    TableShape shape;
+    if (!*listed) return shape;
+    shape.exists = true;
+    Statement select(connection);
+    if (!select.allocated() || !select.insertString("SELECT * FROM " + table + " WHERE 1 = 0"))
+        return std::nullopt;
+    SQLSMALLINT count = 0;
+    if (SQLRETURN rc = SQLNumResultCols(select.handle(), &count); !succeeded(rc)) {
+        reportError("getNumberOfColumns", rc);
+        return std::nullopt;
+    }
+    shape.columnTypes.resize(count);
+    for (SQLSMALLINT i = 0; i < count; ++i) {
+        SQLCHAR name[256];
+        SQLSMALLINT nameLength = 0, digits = 0, nullable = 0;
+        SQLULEN size = 0;
+        SQLDescribeCol(select.handle(), i + 1, name, sizeof name, &nameLength, &shape.columnTypes[i], &size,
+                       &digits, &nullable);
+    }
+    return shape;
+}
+
+// The table for atoms like first: a text column for each symbolic argument, an integer one
+// for each number.
+bool createTable(const Connection &connection, const std::string &table, const ATOM &first,
+                 TableShape &shape) {
+    std::string text = "CREATE TABLE " + table + " (";
+    shape.columnTypes.clear();
+    for (unsigned i = 0; i < first.getArity(); ++i) {
+        bool integer = first.getParam(i).isInt();
+        text += "a" + std::to_string(i + 1) + (integer ? " INTEGER" : " VARCHAR(255)");
+        text += i + 1 < first.getArity() ? "," : ")";
+        shape.columnTypes.push_back(integer ? SQL_INTEGER : SQL_VARCHAR);
+    }
+    Statement create(connection);
+    return create.allocated() && create.insertString(text);
+}
+
+// The text a constant stands for: a quoted string without its quotes.
+std::string_view valueText(const TERM &term) {
+    std::string_view name = term.getName();
+    if (name.find('"') != std::string_view::npos && name.size() >= 2) name = name.substr(1, name.size() - 2);
+    return name;
+}
+
+// One parameter of the INSERT: the value of one argument, bound by the column's type so that
+// no value is ever part of the statement text.
+struct Parameter {
+    std::string text;
+    SQLBIGINT integer = 0;
+    SQLLEN indicator = 0;
+};
+
+bool bindParameter(SQLHSTMT statement, SQLUSMALLINT number, SQLSMALLINT columnType, const TERM &value,
+                   Parameter &parameter) {
+    ColumnClass kind = columnClass(columnType);
+    bool numeric = kind == INTEGER_COLUMN || kind == FLOATING_COLUMN;
+    if (value.isInt() && numeric) {
+        parameter.integer = value.getInt();
+        parameter.indicator = 0;
+        return succeeded(SQLBindParameter(statement, number, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0,
+                                          &parameter.integer, 0, &parameter.indicator));
+    }
+    if (value.isInt())
+        parameter.text = std::to_string(value.getInt());
+    else if (value.isConstant())
+        parameter.text = valueText(value);
+    else {
+        std::ostringstream printed;
+        printed << value;
+        parameter.text = printed.str();
+    }
+    // A number column holds no text: "null" there is the missing value an import reads as "null".
+    parameter.indicator = numeric && upper(parameter.text) == "NULL" ? SQL_NULL_DATA : parameter.text.size();
+    SQLSMALLINT sqlType = numeric ? columnType : SQL_VARCHAR;
+    SQLULEN size = std::max<size_t>(parameter.text.size(), 1);
+    return succeeded(SQLBindParameter(statement, number, SQL_PARAM_INPUT, SQL_C_CHAR, sqlType, size, 0,
+                                      parameter.text.data(), parameter.text.size() + 1,
+                                      &parameter.indicator));
+}
+
+bool insertAtoms(const Connection &connection, const std::string &table,
+                 const std::vector<const ATOM *> &atoms, const TableShape &shape) {
+    std::string text = "INSERT INTO " + table + " VALUES(";
+    for (size_t i = 0; i < shape.columnTypes.size(); ++i) text += i ? ", ?" : "?";
+    text += ")";
+    Statement insert(connection);
+    if (!insert.allocated() || !insert.prepare(text)) return false;
+    std::vector<Parameter> parameters(shape.columnTypes.size());
+    for (const ATOM *atom : atoms) {
+        for (SQLUSMALLINT i = 0; i < parameters.size(); ++i)
+            if (!bindParameter(insert.handle(), i + 1, shape.columnTypes[i], atom->getParam(i),
+                               parameters[i])) {
+                reportStatementError(insert.handle(), SQL_ERROR);
+                return false;
+            }
+        if (!insert.execute()) return false;
+    }
+    return true;
+}
+
+// The part of "REPLACE condition" after the keyword, or null when the clause has another form.
+std::optional<std::string_view> replaceCondition(std::string_view clause) {
+    clause = skipBlanks(clause);
+    if (!clause.starts_with("REPLACE")) return std::nullopt;
+    clause.remove_prefix(7);
+    if (!clause.empty() && clause.front() != ' ') return std::nullopt;
+    return clause;
+}
+
+// The REPLACE, the table check and the inserts of one export, in one transaction.
+// False when the atoms were not written.
+bool writeAtoms(const Connection &connection, const ODBC_EXPORT &directive, const INTERPRET *interpret,
+                const GINTERPRET *ginterpret) {
+    std::optional<std::string_view> condition;
+    if (!directive.deleteCondition.empty() && !(condition = replaceCondition(directive.deleteCondition))) {
+        message("ODBC: error in the writing of REPLACE.");
+        return false;
+    }
+    auto [predicate, known] = ATOM::Predicates.find(directive.predicate);
+    std::optional<TableShape> shape = existsTable(connection, directive.table);
+    if (!shape) return false;
+    unsigned arity = known ? ATOM::Predicates.getArity(predicate) : 0;
+    if (shape->exists && known && shape->columnTypes.size() != arity) {
+        errorStream() << "\nWARNING: table " << directive.table << " exists but with different arity.\n";
+        return false;
+    }
+    if (condition && shape->exists) {
+        Statement remove(connection);
+        if (!remove.allocated() ||
+            !remove.insertString("DELETE FROM " + directive.table + std::string(*condition))) {
+            message("Error during ODBC deletion.");
+            return false;
+        }
+    }
+    std::vector<const ATOM *> atoms;
+    if (known) atoms = collectAtoms(predicate, interpret, ginterpret);
+    if (atoms.empty()) {
+        // Nothing to write, and nothing lost: REPLACE has emptied what the answer leaves empty.
+        message("Error during ODBC export.");
+        return connection.finish(true);
+    }
+    if (!shape->exists && !createTable(connection, directive.table, *atoms.front(), *shape)) return false;
+    return insertAtoms(connection, directive.table, atoms, *shape) && connection.finish(true);
+}
+
+// One export; false when the atoms it should have written were not written.
+bool run(const ODBC_EXPORT &directive, const INTERPRET *interpret, const GINTERPRET *ginterpret) {
+    Connection connection;
+    if (!connection.odbcConnect(directive.dataSource, directive.user, directive.password)) {
+        message("Error during ODBC connect.");
+        return false;
+    }
+    if (connection.beginTransaction() && writeAtoms(connection, directive, interpret, ginterpret))
+        return true;
+    connection.finish(false);
+    message("Error during ODBC export.");
+    return false;
+}
+
+}  // namespace
+
+bool odbcImport() {
+    Connection connection;
+    const std::string *source = nullptr;
+    for (const ODBC_IMPORT &import : ODBC_Imports) {
+        // Consecutive imports from one data source share the connection of the first.
+        if (!source || *source != import.dataSource) {
+            connection.odbcDisconnect();
+            source = &import.dataSource;
+            if (!connection.odbcConnect(import.dataSource, import.user, import.password)) {
+                message("Error during ODBC connect.");
+                return false;
+            }
+        }
+        if (!importRows(connection, import)) {
+            message("Error during ODBC Import.");
+            return false;
+        }
+    }
+    return true;
+}
+
+void odbcExport(const INTERPRET *interpret, const GINTERPRET *ginterpret) {
+    for (const ODBC_EXPORT &directive : ODBC_Exports)
+        if (!run(directive, interpret, ginterpret)) exportFailed = true;
+}
+
+bool odbcExportFailed() { return exportFailed; }

@@ -1,27 +1,17 @@
-// #import and #export directives: the lists the parser fills and the database runs read.
+// #import and #export over ODBC: imports turn the rows of queries into facts before the
+// program is rewritten; exports write the atoms of the first answer set into tables.
 #pragma once
 
-#include <string>
-#include <vector>
+#include "program/directives.hpp"
 
-// One #import: the rows of query become facts of predicate.
-struct ODBC_IMPORT {
-    std::string dataSource, user, password, query, predicate;
-    std::string conversions;  // the keywords after "type", joined by ", "; empty when none
-};
+class INTERPRET;
+class GINTERPRET;
 
-// One #export: the atoms of predicate in the answer set are written into table.
-struct ODBC_EXPORT {
-    std::string dataSource, user, password, table, predicate;
-    std::string deleteCondition;  // empty when none was written
-};
+// Runs every import in order. False, after the messages, when one failed: the run must end.
+bool odbcImport();
 
-// Grouped by data source, so that imports from one source share a connection.
-extern std::vector<ODBC_IMPORT> ODBC_Imports;
-// In the order read.
-extern std::vector<ODBC_EXPORT> ODBC_Exports;
+// Runs every export in order; a failing directive reports and the next one runs.
+void odbcExport(const INTERPRET *interpret, const GINTERPRET *ginterpret);
 
-// Files an import before the first one with the same data source (or at the end), so the
-// imports of one source stay together and the one read last comes first among them.
-void odbcAddImport(const char *dataSource, const char *user, const char *password, const char *query,
-                   const char *predicate, const char *conversions);
+// True once an export failed with atoms left unwritten: the run must not report success.
+bool odbcExportFailed();

@@ -219,11 +219,9 @@ void timed(DRIVER_TIMER stage, STAGE &&run) {
     timer[stage].stop();
 }
 
-// Nothing reaches a database yet: a program that imports its facts would run on none, and
-// one that exports its answer would lose it.
+// A program whose facts could not all be imported would run on part of them.
 void importFromDatabases() {
-    if (!ODBC_Imports.empty()) refuse("#import is not available in this build.");
-    if (!ODBC_Exports.empty()) refuse("#export is not available in this build.");
+    if (!ODBC_Imports.empty() && !odbcImport()) SafeExit(1);
 }
 void basicRewriting() {}
 void projectionRewriting() {}

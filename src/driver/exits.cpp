@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "database/odbc.hpp"
 #include "driver/options.hpp"
 #include "driver/output.hpp"
 #include "program/containers.hpp"
@@ -49,5 +50,6 @@ void SafeExit(int code) {
         printClosingQueryAnswer();
     if (OptionWait) waitForReturn();
     if (DatabaseSupport) removeModelOutputFile();
-    ExitImmediately(code);
+    // An answer that did not reach its tables is not a success.
+    ExitImmediately(code == 0 && odbcExportFailed() ? 1 : code);
 }

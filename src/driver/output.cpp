@@ -1,8 +1,10 @@
 #include "driver/output.hpp"
 
 #include <iostream>
+#include <utility>
 #include <vector>
 
+#include "database/odbc.hpp"
 #include "driver/dl.hpp"
 #include "generate/generate.hpp"
 #include "program/containers.hpp"
@@ -67,6 +69,9 @@ void printModel(std::ostream &out, const INTERPRET *facts, const GINTERPRET *mod
         for (unsigned i = 0; i < GINTERPRET::SIZE; ++i)
             if (isTrue((*model)[i])) writer.write(GATOM::fromIndex(i).getTheRealOne());
     out << '}';
+    // Only the first answer set goes to the databases.
+    static bool doExport = true;
+    if (std::exchange(doExport, false)) odbcExport(facts, model);
 }
 
 // --- query handling ---
@@ -241,4 +246,6 @@ void printQueryI(std::ostream &out, const INTERPRET *facts, const GINTERPRET &an
         for (const ATOM &atom : facts->positive.ofPredicate(predicate)) printQueryTuple(out, atom);
     for (unsigned atom : queryAtoms())
         if (isTrue(answers[atom])) printQueryTuple(out, GATOM::fromIndex(atom).getTheRealOne());
+    static bool doExport = true;
+    if (std::exchange(doExport, false)) odbcExport(facts, &answers);
 }

@@ -9,11 +9,11 @@
 #include <memory>
 #include <string>
 
-#include "database/odbc.hpp"
 #include "parser/parser.hpp"
 #include "parser/standardize.hpp"
 #include "parser/xterms.hpp"
 #include "program/containers.hpp"
+#include "program/directives.hpp"
 #include "program/failure.hpp"
 #include "program/objects.hpp"
 

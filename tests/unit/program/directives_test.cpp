@@ -1,4 +1,4 @@
-#include "database/odbc.hpp"
+#include "program/directives.hpp"
 
 #include <gtest/gtest.h>
 
