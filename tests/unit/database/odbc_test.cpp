@@ -1,0 +1,348 @@
+// #import and #export against real databases: the real kesp runs on programs whose
+// directives reach a SQLite file of the test's own, and, when tests/database/with_postgres.sh
+// runs the suite, a throwaway PostgreSQL server. Every case runs on both; the tables are
+// prepared and read back over ODBC directly.
+#include <gtest/gtest.h>
+#include <sql.h>
+#include <sqlext.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The folder of this process's data sources: odbcinst.ini, odbc.ini, the SQLite file.
+fs::path dataSourceFolder() {
+    static const fs::path folder = [] {
+        std::string pattern = (fs::temp_directory_path() / "kesp-odbc.XXXXXX").string();
+        fs::path made = mkdtemp(pattern.data());
+        std::ofstream(made / "odbcinst.ini")
+            << "[SQLite3]\nDriver=/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so\n"
+            << "[PostgreSQL]\nDriver=/usr/lib/x86_64-linux-gnu/odbc/psqlodbca.so\n";
+        std::ofstream ini(made / "odbc.ini");
+        ini << "[kesp_sqlite]\nDriver=SQLite3\nDatabase=" << (made / "test.db").string()
+            << "\nTimeout=10000\n";
+        if (const char *port = std::getenv("KESP_PG_PORT"))
+            ini << "[kesp_pg]\nDriver=PostgreSQL\nServername=127.0.0.1\nPort=" << port
+                << "\nDatabase=postgres\n";
+        ini.close();
+        setenv("ODBCSYSINI", made.c_str(), 1);
+        setenv("ODBCINI", (made / "odbc.ini").c_str(), 1);
+        return made;
+    }();
+    return folder;
+}
+
+struct Backend {
+    std::string name, dataSource, user, password;
+};
+
+Backend sqlite() { return {"SQLite", "kesp_sqlite", "kesp", "Sekr3tPw"}; }
+
+Backend postgres() {
+    const char *user = std::getenv("KESP_PG_USER"), *password = std::getenv("KESP_PG_PASSWORD");
+    return {"Postgres", "kesp_pg", user ? user : "", password ? password : ""};
+}
+
+using Rows = std::multiset<std::vector<std::string>>;
+
+// A connection of the test itself, for preparing tables and reading them back.
+class Direct {
+  public:
+    explicit Direct(const Backend &backend) {
+        SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_);
+        SQLSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+        SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc_);
+        SQLRETURN rc = SQLConnect(dbc_, text(backend.dataSource), SQL_NTS, text(backend.user), SQL_NTS,
+                                  text(backend.password), SQL_NTS);
+        EXPECT_TRUE(SQL_SUCCEEDED(rc)) << "cannot reach " << backend.dataSource;
+    }
+    ~Direct() {
+        SQLDisconnect(dbc_);
+        SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
+        SQLFreeHandle(SQL_HANDLE_ENV, env_);
+    }
+    void run(const std::string &statement, bool mayFail = false) {
+        SQLHSTMT stmt;
+        SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &stmt);
+        SQLRETURN rc = SQLExecDirect(stmt, text(statement), SQL_NTS);
+        EXPECT_TRUE(mayFail || SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA) << statement;
+        SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+    }
+    // Every row as text, NULL as "<NULL>".
+    Rows rows(const std::string &query) {
+        SQLHSTMT stmt;
+        SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &stmt);
+        EXPECT_TRUE(SQL_SUCCEEDED(SQLExecDirect(stmt, text(query), SQL_NTS))) << query;
+        SQLSMALLINT columns = 0;
+        SQLNumResultCols(stmt, &columns);
+        Rows result;
+        while (SQL_SUCCEEDED(SQLFetch(stmt))) {
+            std::vector<std::string> row;
+            for (SQLUSMALLINT c = 1; c <= columns; ++c) {
+                char buffer[2048];
+                SQLLEN length = 0;
+                SQLGetData(stmt, c, SQL_C_CHAR, buffer, sizeof buffer, &length);
+                row.push_back(length == SQL_NULL_DATA ? "<NULL>" : buffer);
+            }
+            result.insert(row);
+        }
+        SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+        return result;
+    }
+
+  private:
+    static SQLCHAR *text(const std::string &s) {
+        return reinterpret_cast<SQLCHAR *>(const_cast<char *>(s.c_str()));
+    }
+    SQLHENV env_ = SQL_NULL_HENV;
+    SQLHDBC dbc_ = SQL_NULL_HDBC;
+};
+
+struct KespRun {
+    int status;
+    std::string out, err;
+};
+
+std::string slurp(const fs::path &file) {
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Answer sets as sets of atoms, whatever order they and their atoms come in.
+std::set<std::set<std::string>> answerSets(const std::string &out) {
+    std::set<std::set<std::string>> sets;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        std::set<std::string> atoms;
+        std::string body = line.substr(1, line.size() - 2);
+        for (size_t start = 0, end; start < body.size(); start = end + 2) {
+            end = std::min(body.find(", ", start), body.size());
+            atoms.insert(body.substr(start, end - start));
+        }
+        sets.insert(atoms);
+    }
+    return sets;
+}
+
+class OdbcTest : public testing::TestWithParam<Backend (*)()> {
+  protected:
+    void SetUp() override {
+        dataSourceFolder();
+        backend = GetParam()();
+        if (backend.name == "Postgres" && !std::getenv("KESP_PG_PORT"))
+            GTEST_SKIP() << "runs beside the server of tests/database/with_postgres.sh";
+        db = std::make_unique<Direct>(backend);
+    }
+
+    // The directive head: data source, user and password of the backend.
+    std::string login() const {
+        return backend.dataSource + ", \"" + backend.user + "\", \"" + backend.password + "\"";
+    }
+    std::string importing(const std::string &query, const std::string &predicate,
+                          const std::string &types = "") const {
+        return "#import(" + login() + ", \"" + query + "\", " + predicate +
+               (types.empty() ? "" : ", type: " + types) + ").\n";
+    }
+    std::string exporting(const std::string &predicate, const std::string &table,
+                          const std::string &replace = "") const {
+        return "#export(" + login() + ", " + predicate + ", " + table +
+               (replace.empty() ? "" : ", \"" + replace + "\"") + ").\n";
+    }
+
+    // Runs kesp -silent on program; the password of the directives never shows.
+    KespRun kesp(const std::string &program, const std::string &options = "-silent") {
+        fs::path folder = dataSourceFolder();
+        std::ofstream(folder / "p.lp") << program;
+        std::string command = std::string(KESP_BINARY) + " " + options + " " + (folder / "p.lp").string() +
+                              " >" + (folder / "out").string() + " 2>" + (folder / "err").string();
+        int status = std::system(command.c_str());
+        KespRun run{WEXITSTATUS(status), slurp(folder / "out"), slurp(folder / "err")};
+        EXPECT_EQ(run.out.find(backend.password), std::string::npos) << run.out;
+        EXPECT_EQ(run.err.find(backend.password), std::string::npos) << run.err;
+        return run;
+    }
+
+    // A fresh table of the test.
+    void table(const std::string &name, const std::string &columns) {
+        db->run("DROP TABLE " + name, true);
+        db->run("CREATE TABLE " + name + " (" + columns + ")");
+    }
+
+    Backend backend;
+    std::unique_ptr<Direct> db;
+};
+
+TEST_P(OdbcTest, ExportedAtomsImportAgainAsTheSameAtoms) {
+    table("rt_src", "name VARCHAR(100), num BIGINT");
+    db->run(
+        "INSERT INTO rt_src VALUES ('O''Brien', 2147483647), ('two  blanks', 0), (' lead', NULL), "
+        "('semi; -- colon', 17), (NULL, 5)");
+    db->run("DROP TABLE rt_dst", true);
+    KespRun first = kesp(importing("SELECT name, num FROM rt_src", "rt_p") + exporting("rt_p", "rt_dst"));
+    EXPECT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(first.err, "");
+    EXPECT_EQ(db->rows("SELECT a1 FROM rt_dst WHERE a1 = 'O''Brien'"), (Rows{{"O'Brien"}}));
+    KespRun second = kesp(importing("SELECT a1, a2 FROM rt_dst", "rt_p"));
+    EXPECT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(second.out, first.out);
+    for (const char *atom : {"rt_p(\"O'Brien\",2147483647)", "rt_p(\"two  blanks\",0)",
+                             "rt_p(\" lead\",\"null\")", "rt_p(\"null\",5)", "rt_p(\"semi; -- colon\",17)"})
+        EXPECT_NE(first.out.find(atom), std::string::npos) << atom << " in " << first.out;
+}
+
+TEST_P(OdbcTest, ConversionsReadEachColumnTypeAsDocumented) {
+    table("cv", "d DOUBLE PRECISION, s SMALLINT, v VARCHAR(20), c CHAR(6)");
+    db->run("INSERT INTO cv VALUES (2.5, -7, ' 12abc', 'ab'), (-2.5, 3, '4', 'cd')");
+    struct Case {
+        const char *types, *expected;
+    } cases[] = {
+        {"U_INT, UT_INT, U_INT, CONST", "{cv_p(2,7,12,ab), cv_p(3,3,4,cd)}\n"},
+        {"UR_INT, u_int, ur_int, Q_CONSTANT", "{cv_p(3,7,12,\"ab\"), cv_p(3,3,4,\"cd\")}\n"},
+        {"", "{cv_p(3,7,\" 12abc\",\"ab\"), cv_p(3,3,\"4\",\"cd\")}\n"},
+    };
+    for (const Case &c : cases) {
+        KespRun run = kesp(importing("SELECT d, s, v, c FROM cv ORDER BY s", "cv_p", c.types));
+        EXPECT_EQ(run.status, 0) << c.types << run.err;
+        EXPECT_EQ(answerSets(run.out), answerSets(c.expected)) << c.types;
+    }
+}
+
+// The same rules over imported and over written facts: rows of an IDB predicate become
+// bodiless rules, the others facts.
+TEST_P(OdbcTest, ImportedFactsFeedRulesLikeWrittenFacts) {
+    table("ff_edge", "a VARCHAR(10), b VARCHAR(10)");
+    db->run("INSERT INTO ff_edge VALUES ('a', 'b'), ('b', 'c'), ('c', 'a'), ('c', 'd')");
+    table("ff_reach", "a VARCHAR(10), b VARCHAR(10)");
+    db->run("INSERT INTO ff_reach VALUES ('d', 'e')");
+    const std::string rules =
+        "reach(X, Y) :- edge(X, Y).\nreach(X, Z) :- reach(X, Y), edge(Y, Z).\n"
+        "in(X) v out(X) :- reach(a, X).\n:- in(X), in(Y), edge(X, Y).\nbig(N) :- #count{X : reach(a, X)} = "
+        "N.\n";
+    KespRun imported = kesp(importing("SELECT a, b FROM ff_edge", "edge", "CONST, CONST") +
+                            importing("SELECT a, b FROM ff_reach", "reach", "CONST, CONST") + rules);
+    KespRun written = kesp("edge(a, b). edge(b, c). edge(c, a). edge(c, d). reach(d, e).\n" + rules);
+    EXPECT_EQ(imported.status, 0) << imported.err;
+    EXPECT_EQ(imported.err, "");
+    EXPECT_EQ(answerSets(imported.out), answerSets(written.out));
+    EXPECT_EQ(answerSets(written.out).size(), 7u) << written.out;
+}
+
+TEST_P(OdbcTest, ValuesNeverBecomeStatementText) {
+    table("inj_t", "a1 VARCHAR(255)");
+    db->run("INSERT INTO inj_t VALUES ('kept')");
+    KespRun run =
+        kesp("inj(\"1); DELETE FROM inj_t; --\"). inj(\"x'); DELETE FROM inj_t; --\"). inj(\"O'Brien\").\n" +
+             exporting("inj", "inj_t"));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(db->rows("SELECT a1 FROM inj_t"),
+              (Rows{{"kept"}, {"1); DELETE FROM inj_t; --"}, {"x'); DELETE FROM inj_t; --"}, {"O'Brien"}}));
+}
+
+TEST_P(OdbcTest, TextForANumberColumnIsAValueOrAFailureButNeverSql) {
+    table("inj_n", "a1 INTEGER, a2 VARCHAR(20)");
+    db->run("INSERT INTO inj_n VALUES (1, 'kept')");
+    KespRun run = kesp("injn(\"1); DELETE FROM inj_n; --\", x). injn(2, y).\n" + exporting("injn", "inj_n"));
+    Rows rows = db->rows("SELECT a1, a2 FROM inj_n");
+    EXPECT_TRUE(rows.count({"1", "kept"})) << "a value ran as SQL";
+    if (run.status == 0) {  // a database that keeps text in number columns
+        EXPECT_TRUE(rows.count({"1); DELETE FROM inj_n; --", "x"}));
+    } else {
+        EXPECT_EQ(rows, (Rows{{"1", "kept"}}));
+        EXPECT_NE(run.err.find("Error during ODBC export."), std::string::npos);
+    }
+}
+
+TEST_P(OdbcTest, ReplaceDeletesAndInsertsAsOneOrNotAtAll) {
+    table("rp_t", "a1 INTEGER CHECK (a1 < 100), a2 VARCHAR(10)");
+    db->run("INSERT INTO rp_t VALUES (1, 'old'), (50, 'keep')");
+    KespRun failing = kesp("rp(5, new). rp(500, bad).\n" + exporting("rp", "rp_t", "REPLACE"));
+    EXPECT_EQ(failing.status, 1);
+    EXPECT_EQ(failing.out, "{rp(5,new), rp(500,bad)}\n");
+    EXPECT_NE(failing.err.find("ODBC error (Insert, -1)\n DBMessage("), std::string::npos) << failing.err;
+    EXPECT_TRUE(failing.err.ends_with(")\n\nError during ODBC export.\n")) << failing.err;
+    EXPECT_EQ(db->rows("SELECT a1, a2 FROM rp_t"), (Rows{{"1", "old"}, {"50", "keep"}}));
+
+    KespRun partial =
+        kesp("rp(5, new). rp(7, newer).\n" + exporting("rp", "rp_t", "  REPLACE WHERE a2 = 'old'"));
+    EXPECT_EQ(partial.status, 0) << partial.err;
+    EXPECT_EQ(db->rows("SELECT a1, a2 FROM rp_t"), (Rows{{"50", "keep"}, {"5", "new"}, {"7", "newer"}}));
+
+    KespRun all = kesp("rp(6, only).\n" + exporting("rp", "rp_t", "REPLACE"));
+    EXPECT_EQ(all.status, 0) << all.err;
+    EXPECT_EQ(db->rows("SELECT a1, a2 FROM rp_t"), (Rows{{"6", "only"}}));
+}
+
+TEST_P(OdbcTest, ExportsThatCannotWriteReportAndFailTheRun) {
+    table("ex_t", "a1 VARCHAR(10)");
+    db->run("INSERT INTO ex_t VALUES ('old')");
+    struct Case {
+        std::string program, err;
+        int status;
+    } cases[] = {
+        {"ex(a, b).\n" + exporting("ex", "ex_t"),
+         "\nWARNING: table ex_t exists but with different arity.\nError during ODBC export.\n", 1},
+        {"ex1(a).\n" + exporting("ex1", "ex_t", "REPLACEX"),
+         "ODBC: error in the writing of REPLACE.\nError during ODBC export.\n", 1},
+        {"ex1(a).\n" + exporting("ex1", "ex_t", "replace"),
+         "ODBC: error in the writing of REPLACE.\nError during ODBC export.\n", 1},
+        {"ex1(a).\n#export(nowhere, \"u\", \"Sekr3tPw\", ex1, ex_t).\n",
+         "ODBC error (SQLConnect, -1)\nError during ODBC connect.\n", 1},
+        {"ex1(a).\n" + exporting("ex2", "ex_new"), "Error during ODBC export.\n", 0},
+    };
+    for (const Case &c : cases) {
+        KespRun run = kesp(c.program);
+        EXPECT_EQ(run.status, c.status) << c.program;
+        EXPECT_EQ(run.err, c.err) << c.program;
+        EXPECT_EQ(run.out.front(), '{') << c.program;
+    }
+    EXPECT_EQ(db->rows("SELECT a1 FROM ex_t"), (Rows{{"old"}}));
+    EXPECT_EQ(db->rows("SELECT 1 FROM ex_t WHERE 1 = 0").size(), 0u);
+}
+
+TEST_P(OdbcTest, ImportsThatFailEndTheRunBeforeAnyAnswer) {
+    struct Case {
+        std::string program, err;
+    } cases[] = {
+        {importing("DELETE FROM x", "if_p"),
+         "ODBC: error in the writing of SELECT.\nError during ODBC Import.\n"},
+        {importing("SELECT 1, 2", "if_p", "U_INT, INT"),
+         "ODBC error in type statement.\nError during ODBC Import.\n"},
+        {importing("SELECT 1, 2, 3", "if_p", "U_INT, U_INT"), "Error during ODBC Import.\n"},
+        {"#import(nowhere, \"u\", \"Sekr3tPw\", \"SELECT 1\", if_p).\n",
+         "ODBC error (SQLConnect, -1)\nError during ODBC connect.\n"},
+    };
+    for (const Case &c : cases) {
+        KespRun run = kesp(c.program + "if_q :- if_p(X).\n");
+        EXPECT_EQ(run.status, 1) << c.program;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, c.err) << c.program;
+    }
+    KespRun missing = kesp(importing("SELECT a FROM no_such_table", "if_p"));
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_TRUE(missing.err.starts_with("ODBC error (Insert, -1)\n DBMessage(")) << missing.err;
+    EXPECT_TRUE(missing.err.ends_with("\n\nError during ODBC Import.\n")) << missing.err;
+}
+
+TEST_P(OdbcTest, OnlyTheFirstAnswerSetIsExported) {
+    db->run("DROP TABLE fa_t", true);
+    KespRun run = kesp("fa(a) v fa(b).\n" + exporting("fa", "fa_t"), "-silent -n=0");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(db->rows("SELECT a1 FROM fa_t").size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, OdbcTest, testing::Values(&sqlite, &postgres),
+                         [](const auto &info) { return info.param().name; });
+
+}  // namespace
