@@ -20,6 +20,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+fs::path *createdFolder = nullptr;
+
 // The folder of this process's data sources: odbcinst.ini, odbc.ini, the SQLite file.
 fs::path dataSourceFolder() {
     static const fs::path folder = [] {
@@ -37,6 +39,8 @@ fs::path dataSourceFolder() {
         ini.close();
         setenv("ODBCSYSINI", made.c_str(), 1);
         setenv("ODBCINI", (made / "odbc.ini").c_str(), 1);
+        createdFolder = new fs::path(made);  // outlives the statics destroyed before atexit handlers
+        std::atexit([] { fs::remove_all(*createdFolder); });
         return made;
     }();
     return folder;
