@@ -29,14 +29,18 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import aggregate_families  # noqa: E402
 import compare_ground  # noqa: E402
 import diagnosis_family  # noqa: E402
+import odbc_families  # noqa: E402
 import plan_families  # noqa: E402
 import search_families  # noqa: E402
 import sql_family  # noqa: E402
 
 
 class Instance:
-    def __init__(self, family, size, kesp_text, clingo_text, kesp_args, clingo_args, answer, learn=False):
+    def __init__(self, family, size, kesp_text, clingo_text, kesp_args, clingo_args, answer, reference=None,
+                 prepare=None, learn=False):
         self.family, self.size = family, size
+        self.reference = reference  # the command compared with kesp, clingo when None
+        self.prepare = prepare  # run before every timed run
         self.learn = learn  # also timed with the conflict-driven search (--learn)
         self.kesp_text, self.clingo_text = kesp_text, clingo_text
         self.kesp_args, self.clingo_args = kesp_args, clingo_args
@@ -161,6 +165,17 @@ def planning(family, option, sizes):
                        lambda k, c: count_pair(r"^PLAN", r"^Answer:", k, c))
 
 
+def odbc(sizes):
+    """#import and #export on SQLite; the sqlite3 shell on the same rows stands in for clingo."""
+    for n in sizes:
+        kesp_text, shell_text = odbc_families.import_instance(n)
+        yield Instance("odbc-import", n, kesp_text, shell_text, ["-silent"], [], odbc_families.import_answer,
+                       odbc_families.shell_command())
+        kesp_text, shell_text = odbc_families.export_instance(n)
+        yield Instance("odbc-export", n, kesp_text, shell_text, ["-silent", "-filter=none"], [],
+                       odbc_families.export_answer(n), odbc_families.shell_command(), odbc_families.drop_output)
+
+
 def suite(quick):
     """Three sizes per family; the largest takes clingo a few seconds."""
     pick = (lambda sizes: sizes[:1]) if quick else (lambda sizes: sizes)
@@ -185,6 +200,7 @@ def suite(quick):
     yield from diagnosis("diag-FRmin", pick([50, 100, 200]))
     yield from planning("blocks", "-FPopt", pick([6, 9, 12]))
     yield from planning("bomb", "-FPsec", pick([3, 4, 5]))
+    yield from odbc(pick([250000, 500000, 1000000]))
 
 
 def measure(args, timeout):
@@ -206,7 +222,7 @@ def measure(args, timeout):
         return seconds, int(peak.read().split()[-1]) / 1024, out.read().decode(errors="replace")
 
 
-def solve(args, text, runs, timeout):
+def solve(args, text, runs, timeout, prepare=None):
     """text is the program, or a list of (file name ending, text) for inputs of several files."""
     with tempfile.TemporaryDirectory() as directory:
         names = []
@@ -216,6 +232,8 @@ def solve(args, text, runs, timeout):
                 f.write(content)
         times, memory, output = [], 0, ""
         for _ in range(runs):
+            if prepare:
+                prepare()
             seconds, mb, output = measure(args + names, timeout)
             if seconds is None:
                 return None, None, ""
@@ -245,8 +263,10 @@ def main():
     for instance in suite(opts.quick):
         if opts.families and instance.family not in opts.families:
             continue
-        k, kmb, kout = solve([opts.kesp] + instance.kesp_args, instance.kesp_text, runs, opts.timeout)
-        c, cmb, cout = solve(["clingo"] + instance.clingo_args, instance.clingo_text, runs, opts.timeout)
+        reference = instance.reference or ["clingo"] + instance.clingo_args
+        k, kmb, kout = solve([opts.kesp] + instance.kesp_args, instance.kesp_text, runs, opts.timeout,
+                             instance.prepare)
+        c, cmb, cout = solve(reference, instance.clingo_text, runs, opts.timeout, instance.prepare)
         answers = "timeout" if k is None or c is None else instance.answer(kout, cout)
         ratio = k / c if k is not None and c else None
         if ratio is not None:

@@ -500,22 +500,42 @@ bool bindParameter(SQLHSTMT statement, SQLUSMALLINT number, SQLSMALLINT columnTy
                                       &parameter.indicator));
 }
 
+// Rows per INSERT: a statement of many rows is parsed once for all of them, and stays within
+// the 999 parameters that any SQLite accepts.
+size_t rowsPerStatement(size_t arity) { return std::max<size_t>(1, 999 / std::max<size_t>(arity, 1)); }
+
+std::string insertText(const std::string &table, size_t arity, size_t rows) {
+    std::string row = "(";
+    for (size_t i = 0; i < arity; ++i) row += i ? ", ?" : "?";
+    row += ")";
+    std::string text = "INSERT INTO " + table + " VALUES";
+    for (size_t r = 0; r < rows; ++r) text += (r ? ", " : " ") + row;
+    return text;
+}
+
 bool insertAtoms(const Connection &connection, const std::string &table,
                  const std::vector<const ATOM *> &atoms, const TableShape &shape) {
-    std::string text = "INSERT INTO " + table + " VALUES(";
-    for (size_t i = 0; i < shape.columnTypes.size(); ++i) text += i ? ", ?" : "?";
-    text += ")";
-    Statement insert(connection);
-    if (!insert.allocated() || !insert.prepare(text)) return false;
-    std::vector<Parameter> parameters(shape.columnTypes.size());
-    for (const ATOM *atom : atoms) {
-        for (SQLUSMALLINT i = 0; i < parameters.size(); ++i)
-            if (!bindParameter(insert.handle(), i + 1, shape.columnTypes[i], atom->getParam(i),
-                               parameters[i])) {
-                reportStatementError(insert.handle(), SQL_ERROR);
-                return false;
+    const size_t arity = shape.columnTypes.size(), batch = rowsPerStatement(arity);
+    std::vector<Parameter> parameters(batch * arity);
+    std::optional<Statement> insert;
+    size_t prepared = 0;
+    for (size_t first = 0; first < atoms.size(); first += batch) {
+        size_t rows = std::min(batch, atoms.size() - first);
+        if (rows != prepared) {
+            insert.emplace(connection);
+            if (!insert->allocated() || !insert->prepare(insertText(table, arity, rows))) return false;
+            prepared = rows;
+        }
+        for (size_t r = 0; r < rows; ++r)
+            for (size_t i = 0; i < arity; ++i) {
+                SQLUSMALLINT number = static_cast<SQLUSMALLINT>(r * arity + i + 1);
+                if (!bindParameter(insert->handle(), number, shape.columnTypes[i],
+                                   atoms[first + r]->getParam(i), parameters[number - 1])) {
+                    reportStatementError(insert->handle(), SQL_ERROR);
+                    return false;
+                }
             }
-        if (!insert.execute()) return false;
+        if (!insert->execute()) return false;
     }
     return true;
 }
