@@ -333,10 +333,44 @@ TEST_P(OdbcTest, ImportsThatFailEndTheRunBeforeAnyAnswer) {
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err, c.err) << c.program;
     }
+    table("if_big", "n BIGINT");
+    db->run("INSERT INTO if_big VALUES (12345678901)");
+    KespRun big = kesp(importing("SELECT n FROM if_big", "if_p"));
+    EXPECT_EQ(big.status, 1);
+    EXPECT_EQ(big.err, "Error in conversion type.\nError during ODBC Import.\n");
     KespRun missing = kesp(importing("SELECT a FROM no_such_table", "if_p"));
     EXPECT_EQ(missing.status, 1);
     EXPECT_TRUE(missing.err.starts_with("ODBC error (Insert, -1)\n DBMessage(")) << missing.err;
     EXPECT_TRUE(missing.err.ends_with("\n\nError during ODBC Import.\n")) << missing.err;
+}
+
+// Atoms go out many to a statement: every statement counts, and a failure in a late one
+// takes back the earlier ones.
+TEST_P(OdbcTest, ManyAtomsArriveWholeOrNotAtAll) {
+    db->run("DROP TABLE mb_t", true);
+    KespRun whole = kesp("#maxint=2500.\nmb(X, y) :- #int(X), X < 2500.\n" + exporting("mb", "mb_t"),
+                         "-silent -filter=none");
+    EXPECT_EQ(whole.status, 0) << whole.err;
+    EXPECT_EQ(db->rows("SELECT COUNT(*), COUNT(DISTINCT a1), MIN(a1), MAX(a1) FROM mb_t"),
+              (Rows{{"2500", "2500", "0", "2499"}}));
+    table("mb_c", "a1 INTEGER CHECK (a1 <> 2400), a2 VARCHAR(5)");
+    KespRun broken = kesp("#maxint=2500.\nmb(X, y) :- #int(X), X < 2500.\n" + exporting("mb", "mb_c"),
+                          "-silent -filter=none");
+    EXPECT_EQ(broken.status, 1);
+    EXPECT_EQ(db->rows("SELECT COUNT(*) FROM mb_c"), (Rows{{"0"}}));
+}
+
+TEST_P(OdbcTest, AWrongPasswordIsRefusedWithoutShowingIt) {
+    if (backend.name != "Postgres") GTEST_SKIP() << "SQLite has no logins";
+    backend.password = "Wr0ngSekr3t";
+    const std::string refused = "ODBC error (SQLConnect, -1)\nError during ODBC connect.\n";
+    KespRun import = kesp(importing("SELECT 1", "pw_p"));
+    EXPECT_EQ(import.status, 1);
+    EXPECT_EQ(import.err, refused);
+    KespRun exported = kesp("pw_q(a).\n" + exporting("pw_q", "pw_t"));
+    EXPECT_EQ(exported.status, 1);
+    EXPECT_EQ(exported.out, "{pw_q(a)}\n");
+    EXPECT_EQ(exported.err, refused);
 }
 
 TEST_P(OdbcTest, OnlyTheFirstAnswerSetIsExported) {
