@@ -40,4 +40,8 @@ as_owner "$bin/pg_ctl" -D "$dir/data" -w -t 60 -l "$dir/server.log" \
   { cat "$dir/server.log" >&2; exit 1; }
 
 export KESP_PG_PORT=$port KESP_PG_USER=kesp KESP_PG_PASSWORD=$password
-"$@"
+# In the background, so that a signal ends the wait at once and the trap stops the server.
+"$@" &
+child=$!
+trap 'kill "$child" 2>/dev/null; exit 130' INT TERM HUP
+wait "$child"
