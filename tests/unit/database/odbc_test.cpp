@@ -3,8 +3,6 @@
 // runs the suite, a throwaway PostgreSQL server. Every case runs on both; the tables are
 // prepared and read back over ODBC directly.
 #include <gtest/gtest.h>
-#include <sql.h>
-#include <sqlext.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,6 +37,11 @@ fs::path dataSourceFolder() {
         ini.close();
         setenv("ODBCSYSINI", made.c_str(), 1);
         setenv("ODBCINI", (made / "odbc.ini").c_str(), 1);
+        // Under the sanitizers: the drivers' own leaks are theirs, and are not reported.
+        std::ofstream(made / "leaks.supp") << "leak:libsqlite3odbc.so\nleak:psqlodbca.so\n";
+        setenv("LSAN_OPTIONS",
+               ("print_suppressions=0:suppressions=" + (made / "leaks.supp").string()).c_str(), 1);
+        setenv("ASAN_OPTIONS", "fast_unwind_on_malloc=0", 1);
         createdFolder = new fs::path(made);  // outlives the statics destroyed before atexit handlers
         std::atexit([] { fs::remove_all(*createdFolder); });
         return made;
@@ -59,70 +62,62 @@ Backend postgres() {
 
 using Rows = std::multiset<std::vector<std::string>>;
 
-// A connection of the test itself, for preparing tables and reading them back.
-class Direct {
-  public:
-    explicit Direct(const Backend &backend) {
-        SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_);
-        SQLSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-        SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc_);
-        SQLRETURN rc = SQLConnect(dbc_, text(backend.dataSource), SQL_NTS, text(backend.user), SQL_NTS,
-                                  text(backend.password), SQL_NTS);
-        EXPECT_TRUE(SQL_SUCCEEDED(rc)) << "cannot reach " << backend.dataSource;
-    }
-    ~Direct() {
-        SQLDisconnect(dbc_);
-        SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
-        SQLFreeHandle(SQL_HANDLE_ENV, env_);
-    }
-    void run(const std::string &statement, bool mayFail = false) {
-        SQLHSTMT stmt;
-        SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &stmt);
-        SQLRETURN rc = SQLExecDirect(stmt, text(statement), SQL_NTS);
-        EXPECT_TRUE(mayFail || SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA) << statement;
-        SQLFreeHandle(SQL_HANDLE_STMT, stmt);
-    }
-    // Every row as text, NULL as "<NULL>".
-    Rows rows(const std::string &query) {
-        SQLHSTMT stmt;
-        SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &stmt);
-        EXPECT_TRUE(SQL_SUCCEEDED(SQLExecDirect(stmt, text(query), SQL_NTS))) << query;
-        SQLSMALLINT columns = 0;
-        SQLNumResultCols(stmt, &columns);
-        Rows result;
-        while (SQL_SUCCEEDED(SQLFetch(stmt))) {
-            std::vector<std::string> row;
-            for (SQLUSMALLINT c = 1; c <= columns; ++c) {
-                char buffer[2048];
-                SQLLEN length = 0;
-                SQLGetData(stmt, c, SQL_C_CHAR, buffer, sizeof buffer, &length);
-                row.push_back(length == SQL_NULL_DATA ? "<NULL>" : buffer);
-            }
-            result.insert(row);
-        }
-        SQLFreeHandle(SQL_HANDLE_STMT, stmt);
-        return result;
-    }
-
-  private:
-    static SQLCHAR *text(const std::string &s) {
-        return reinterpret_cast<SQLCHAR *>(const_cast<char *>(s.c_str()));
-    }
-    SQLHENV env_ = SQL_NULL_HENV;
-    SQLHDBC dbc_ = SQL_NULL_HDBC;
-};
-
-struct KespRun {
-    int status;
-    std::string out, err;
-};
-
 std::string slurp(const fs::path &file) {
     std::ifstream in(file);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
 }
+
+// The database's own shell, for preparing tables and reading them back: the test process
+// itself loads no ODBC driver (the drivers leak what they allocate while connecting).
+class Direct {
+  public:
+    explicit Direct(const Backend &backend) {
+        fs::path folder = dataSourceFolder();
+        script_ = folder / "direct.sql";
+        output_ = folder / "direct.out";
+        if (backend.name == "SQLite")
+            shell_ = "sqlite3 -batch -noheader -separator '|' -nullvalue '<NULL>' -bail " +
+                     (folder / "test.db").string() + " <" + script_.string();
+        else
+            shell_ = "PGPASSWORD=" + backend.password +
+                     " psql -X -q -At -F '|' -P null='<NULL>' -v ON_ERROR_STOP=1 " + "-h 127.0.0.1 -p " +
+                     std::getenv("KESP_PG_PORT") + " -U " + backend.user + " -d postgres -f " +
+                     script_.string();
+    }
+    void run(const std::string &statement, bool mayFail = false) {
+        EXPECT_TRUE(execute(statement) || mayFail) << statement;
+    }
+    // Every row as text, NULL as "<NULL>".
+    Rows rows(const std::string &query) {
+        EXPECT_TRUE(execute(query)) << query;
+        Rows result;
+        std::istringstream lines(slurp(output_));
+        for (std::string line; std::getline(lines, line);) {
+            std::vector<std::string> row;
+            for (size_t start = 0, end; start <= line.size(); start = end + 1) {
+                end = std::min(line.find('|', start), line.size());
+                row.push_back(line.substr(start, end - start));
+            }
+            result.insert(row);
+        }
+        return result;
+    }
+
+  private:
+    bool execute(const std::string &statement) {
+        std::ofstream(script_) << statement << ";\n";
+        return std::system((shell_ + " >" + output_.string() + " 2>/dev/null").c_str()) == 0;
+    }
+    fs::path script_, output_;
+    std::string shell_;
+};
+
+struct KespRun {
+    int status;
+    std::string out, err;
+};
 
 // Answer sets as sets of atoms, whatever order they and their atoms come in.
 std::set<std::set<std::string>> answerSets(const std::string &out) {
