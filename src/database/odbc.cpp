@@ -16,7 +16,6 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/options.hpp"
 #include "program/atom.hpp"
 #include "program/containers.hpp"
 #include "program/ginterpret.hpp"
@@ -377,7 +376,7 @@ bool importRows(const Connection &connection, const ODBC_IMPORT &import) {
 bool exportFailed = false;
 
 // The rows an export writes: the atoms of one predicate in the answer set as printed.
-std::vector<const ATOM *> collectAtoms(unsigned predicate, const INTERPRET *interpret,
+std::vector<const ATOM *> collectAtoms(unsigned predicate, const VATOMSET *facts, const INTERPRET *interpret,
                                        const GINTERPRET *ginterpret) {
     std::vector<const ATOM *> atoms;
     if (ginterpret)
@@ -385,8 +384,8 @@ std::vector<const ATOM *> collectAtoms(unsigned predicate, const INTERPRET *inte
             const ATOM &atom = GATOM::fromIndex(i).getTheRealOne();
             if (isTrue((*ginterpret)[i]) && atom.getIndex() == predicate) atoms.push_back(&atom);
         }
-    if (OptionPrintFacts)
-        for (const ATOM &atom : EDB.ofPredicate(predicate)) atoms.push_back(&atom);
+    if (facts)
+        for (const ATOM &atom : facts->ofPredicate(predicate)) atoms.push_back(&atom);
     if (interpret)
         for (const ATOM &atom : interpret->positive.ofPredicate(predicate)) atoms.push_back(&atom);
     return atoms;
@@ -551,8 +550,8 @@ std::optional<std::string_view> replaceCondition(std::string_view clause) {
 
 // The REPLACE, the table check and the inserts of one export, in one transaction.
 // False when the atoms were not written.
-bool writeAtoms(const Connection &connection, const ODBC_EXPORT &directive, const INTERPRET *interpret,
-                const GINTERPRET *ginterpret) {
+bool writeAtoms(const Connection &connection, const ODBC_EXPORT &directive, const VATOMSET *facts,
+                const INTERPRET *interpret, const GINTERPRET *ginterpret) {
     std::optional<std::string_view> condition;
     if (!directive.deleteCondition.empty() && !(condition = replaceCondition(directive.deleteCondition))) {
         message("ODBC: error in the writing of REPLACE.");
@@ -575,7 +574,7 @@ bool writeAtoms(const Connection &connection, const ODBC_EXPORT &directive, cons
         }
     }
     std::vector<const ATOM *> atoms;
-    if (known) atoms = collectAtoms(predicate, interpret, ginterpret);
+    if (known) atoms = collectAtoms(predicate, facts, interpret, ginterpret);
     if (atoms.empty()) {
         // Nothing to write, and nothing lost: REPLACE has emptied what the answer leaves empty.
         message("Error during ODBC export.");
@@ -586,13 +585,14 @@ bool writeAtoms(const Connection &connection, const ODBC_EXPORT &directive, cons
 }
 
 // One export; false when the atoms it should have written were not written.
-bool run(const ODBC_EXPORT &directive, const INTERPRET *interpret, const GINTERPRET *ginterpret) {
+bool run(const ODBC_EXPORT &directive, const VATOMSET *facts, const INTERPRET *interpret,
+         const GINTERPRET *ginterpret) {
     Connection connection;
     if (!connection.odbcConnect(directive.dataSource, directive.user, directive.password)) {
         message("Error during ODBC connect.");
         return false;
     }
-    if (connection.beginTransaction() && writeAtoms(connection, directive, interpret, ginterpret))
+    if (connection.beginTransaction() && writeAtoms(connection, directive, facts, interpret, ginterpret))
         return true;
     connection.finish(false);
     message("Error during ODBC export.");
@@ -622,9 +622,9 @@ bool odbcImport() {
     return true;
 }
 
-void odbcExport(const INTERPRET *interpret, const GINTERPRET *ginterpret) {
+void odbcExport(const VATOMSET *facts, const INTERPRET *interpret, const GINTERPRET *ginterpret) {
     for (const ODBC_EXPORT &directive : ODBC_Exports)
-        if (!run(directive, interpret, ginterpret)) exportFailed = true;
+        if (!run(directive, facts, interpret, ginterpret)) exportFailed = true;
 }
 
 bool odbcExportFailed() { return exportFailed; }

@@ -6,12 +6,14 @@
 
 class INTERPRET;
 class GINTERPRET;
+class VATOMSET;
 
 // Runs every import in order. False, after the messages, when one failed: the run must end.
 bool odbcImport();
 
-// Runs every export in order; a failing directive reports and the next one runs.
-void odbcExport(const INTERPRET *interpret, const GINTERPRET *ginterpret);
+// Runs every export in order; a failing directive reports and the next one runs. The atoms
+// exported are those printed: facts (when printed), then interpret and ginterpret.
+void odbcExport(const VATOMSET *facts, const INTERPRET *interpret, const GINTERPRET *ginterpret);
 
 // True once an export failed with atoms left unwritten: the run must not report success.
 bool odbcExportFailed();

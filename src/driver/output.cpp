@@ -71,7 +71,7 @@ void printModel(std::ostream &out, const INTERPRET *facts, const GINTERPRET *mod
     out << '}';
     // Only the first answer set goes to the databases.
     static bool doExport = true;
-    if (std::exchange(doExport, false)) odbcExport(facts, model);
+    if (std::exchange(doExport, false)) odbcExport(OptionPrintFacts ? &EDB : nullptr, facts, model);
 }
 
 // --- query handling ---
@@ -247,5 +247,5 @@ void printQueryI(std::ostream &out, const INTERPRET *facts, const GINTERPRET &an
     for (unsigned atom : queryAtoms())
         if (isTrue(answers[atom])) printQueryTuple(out, GATOM::fromIndex(atom).getTheRealOne());
     static bool doExport = true;
-    if (std::exchange(doExport, false)) odbcExport(facts, &answers);
+    if (std::exchange(doExport, false)) odbcExport(OptionPrintFacts ? &EDB : nullptr, facts, &answers);
 }
