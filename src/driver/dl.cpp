@@ -17,11 +17,13 @@
 #include "frontends/plan.hpp"
 #include "frontends/sql.hpp"
 #include "generate/generate.hpp"
+#include "grounding/grounding-prop.hpp"
 #include "grounding/grounding.hpp"
 #include "parser/parser.hpp"
 #include "program/atom.hpp"
 #include "program/containers.hpp"
 #include "rewrite/depgraph.hpp"
+#include "rewrite/rewrite.hpp"
 
 // --- input ---
 
@@ -223,9 +225,33 @@ void timed(DRIVER_TIMER stage, STAGE &&run) {
 void importFromDatabases() {
     if (!ODBC_Imports.empty() && !odbcImport()) SafeExit(1);
 }
-void basicRewriting() {}
-void projectionRewriting() {}
-void subsumptionChecking() {}
+// What the basic rewriting found; built-ins need the general grounder.
+BasicRewritingResult programKinds;
+
+RewriteSettings rewriteSettings() {
+    RewriteSettings settings;
+    settings.deleteRules = OptionRewriteDeleteRules;
+    settings.databaseSupport = DatabaseSupport;
+    return settings;
+}
+
+// A constraint that lost every literal is violated whatever the answer: there is none.
+void basicRewriting() {
+    programKinds = BasicRewriting(IDB, Constraints, rewriteSettings());
+    if (programKinds.alwaysViolated) SafeExit(0);
+}
+
+// The auxiliary rules of projected constraints have variables even where the rules had none.
+void projectionRewriting() {
+    if (!IsIDBGround) ProjectionsExist = ProjectionRewriting(IDB, rewriteSettings()) || ProjectionsExist;
+    if (IsConstraintsGround || !ProjectionRewriting(Constraints, IDB, rewriteSettings())) return;
+    ProjectionsExist = true;
+    IsIDBGround = false;
+}
+
+void subsumptionChecking() {
+    if (!SubsumptionCheckingRewriting(IDB)) SafeExit(1);
+}
 void magicSets() {}
 // Each list one statement per line, then a line end.
 template <class LIST>
@@ -261,6 +287,21 @@ Grounded groundProgram(const RunSettings &run) {
 }
 
 namespace {
+
+// A program without variables, built-ins and aggregates only needs a change of representation.
+bool isPropositional() {
+    return OptionGroundingProp && IsQueryGround && IsIDBGround && IsConstraintsGround &&
+           IsWConstraintsGround && !programKinds.hasBuiltins && !programKinds.hasAggregates &&
+           !DatabaseSupport;
+}
+
+Grounded groundPropositionally(const RunSettings &run) {
+    PROPOSITIONAL_GROUND_PROGRAM ground{GroundIDB, GroundConstraints, GroundWConstraints,
+                                        ViolatedWConstraints, MaxWeakConstraintLevel};
+    bool consistent =
+        GroundPropositionalInput(IDB, Constraints, WConstraints, EDB, ground, run.instantiateOnly);
+    return consistent ? Grounded::Consistent : Grounded::Inconsistent;
+}
 
 void printGroundRequests(const RunSettings &run) {
     if (run.printRequests & PRINT_GIDB) printStatements(GroundIDB);
@@ -490,7 +531,8 @@ const char *stage = "reading the input";
     magicSets();
     printProgramRequests(run);
     Grounded grounded;
-    timed(TIMER_INSTANTIATION, [&] { grounded = groundProgram(run); });
+    timed(TIMER_INSTANTIATION,
+          [&] { grounded = isPropositional() ? groundPropositionally(run) : groundProgram(run); });
     if (grounded == Grounded::Failed) SafeExit(1);
     printGroundRequests(run);
     Costs costs = setUpCosts(run);

@@ -109,6 +109,7 @@ const char *WhoAmI = "kesp";
 bool ObjectsExist = false;
 bool IsQueryGround = true;
 bool QueryAnswered = false;
+bool ProjectionsExist = false;
 void (*CallbackAfterParsing)() = nullptr;
 void (*CallbackAfterGrounding)() = nullptr;
 

@@ -77,7 +77,8 @@ void resetOptions();
 extern const char *WhoAmI;
 extern bool ObjectsExist;
 extern bool IsQueryGround;
-extern bool QueryAnswered;  // set once an answer callback has decided a ground query
+extern bool QueryAnswered;     // set once an answer callback has decided a ground query
+extern bool ProjectionsExist;  // the projection rewriting replaced at least one literal
 // Front-end hooks, null unless a planning front-end installs them.
 extern void (*CallbackAfterParsing)();
 extern void (*CallbackAfterGrounding)();

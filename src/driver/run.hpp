@@ -18,9 +18,9 @@ void abortOnParserErrors();
 // failure stops the run.
 void addStrongNegationConstraints();
 // What the grounding found: the program may have answer sets, has none, or an error was
-// reported (the run cannot go on). The instantiator grounds every program: the
-// propositional and the database routes are not built yet.
+// reported (the run cannot go on).
 enum class Grounded { Consistent, Inconsistent, Failed };
+// The general instantiator; the run takes the propositional route instead where it can.
 Grounded groundProgram(const RunSettings &run);
 // From here on a ground atom is an index: the table must not grow.
 void freezeGroundAtoms();

@@ -172,7 +172,7 @@ void GROUNDING::InstantiateRule(const RULE &rule, bool exit, ITERATION &iteratio
     }
     for (auto l = body->pos_begin(); l != body->pos_end(); ++l)
         if (l->getAtom().getType() == PREDICATE_NAMES::TYPE_UNDEF) return;
-    OrderedBody ordered(*body, {size, iteration.countsIn, done}, exit, number, settings_);
+    OrderedBody ordered(*body, {size, iteration.countsIn, done, dictionary}, exit, number, settings_);
     InstantiateBody(ordered, iteration.in, [&] { AddToGroundIDB(rule, iteration); });
 }
 
@@ -484,7 +484,7 @@ const RULE *GROUNDING::findSingleDefinition(unsigned predicate) const {
 // Every literal of a constraint reads I only: all components are evaluated.
 template <class F>
 void GROUNDING::groundStatement(const CONJUNCTION &body, F &&instance) {
-    OrderedBody ordered(body, {size, nullptr, done}, true, 1, settings_);
+    OrderedBody ordered(body, {size, nullptr, done, dictionary}, true, 1, settings_);
     InstantiateBody(ordered, nullptr, instance);
 }
 
@@ -571,4 +571,5 @@ void GROUNDING::cleanMemory() {
     std::vector<cell>().swap(stack_);
     aggregates_.clear();
     firstComponent_.clear();
+    dictionary = DBDICTIONARY();
 }

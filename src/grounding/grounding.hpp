@@ -117,6 +117,7 @@ class GROUNDING {
     INTERPRET deltaA, deltaB;
     std::vector<unsigned> deltaCountA, deltaCountB;              // per predicate: atoms put into the delta
     std::unordered_map<const RULE *, unsigned> firstComponent_;  // of the rules with several head atoms
+    DBDICTIONARY dictionary;                                     // selectivities for body ordering
     const DEPGRAPH<ATOM> &graph;
     bool printInstantiation;
     const GroundingSettings settings_;

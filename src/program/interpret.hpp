@@ -77,6 +77,12 @@ class ATOMSET {
     size_t size() const { return atoms_.size() - erasures_; }
     bool empty() const { return size() == 0; }
 
+    // Every atom in no particular order, without bringing the set into atom order.
+    template <class F>
+    void forEachUnordered(F &&f) const {
+        for (size_t id = 0; id < atoms_.size(); ++id)
+            if (!erased_[id]) f(atoms_[id]);
+    }
     // Every atom in atom order.
     const_iterator begin() const;
     const_iterator end() const;

@@ -182,6 +182,8 @@ TEST_F(Grounding, ComparisonWaitsForItsVariables) {
 
 class Ordering : public ParseTest {
   protected:
+    static constexpr GroundingSettings BODY_ORDER{true, 0};
+
     // The body of the program's last rule.
     static const CONJUNCTION &body(const std::string &text) {
         EXPECT_EQ(parse(text), "");
@@ -195,6 +197,7 @@ class Ordering : public ParseTest {
     }
     std::vector<unsigned> sizes, deltas;
     std::vector<uint8_t> complete;
+    DBDICTIONARY dictionary;
 
     void count(const char *name, unsigned size, unsigned delta, bool done = false) {
         unsigned p = ATOM::Predicates.find(name).first;
@@ -211,9 +214,9 @@ TEST_F(Ordering, DeltaRoleRotatesOverTheRecursiveLiterals) {
     const CONJUNCTION &b = body("ob(1). oa(X) :- ob(X). oa(X) :- oa(X), ob(X), oa(Y), not oc(Y).");
     count("oa", 5, 2);
     count("ob", 1, 0, true);
-    OrderedBody first(b, {sizes, &deltas, complete}, false, 0, GroundingSettings{});
+    OrderedBody first(b, {sizes, &deltas, complete, dictionary}, false, 0, BODY_ORDER);
     EXPECT_EQ(order(first), "oa(_0)/3 ob(_0)/1 oa(_1)/3 not oc(_1)/1");
-    OrderedBody later(b, {sizes, &deltas, complete}, false, 4, GroundingSettings{});
+    OrderedBody later(b, {sizes, &deltas, complete, dictionary}, false, 4, BODY_ORDER);
     EXPECT_EQ(order(later), "oa(_0)/2 ob(_0)/1 oa(_1)/3 not oc(_1)/1");
     ASSERT_TRUE(later.canReorder());
     later.Reorder();
@@ -226,7 +229,7 @@ TEST_F(Ordering, EmptyLiteralsDecideWhetherAnInstanceIsPossible) {
     const CONJUNCTION &b = body("eb(1). ea(X) :- eb(X). ea(X) :- ea(X), ea(Y), eb(Y).");
     count("eb", 1, 0, true);
     count("ea", 3, 0);
-    OrderedBody emptyDelta(b, {sizes, &deltas, complete}, false, 2, GroundingSettings{});
+    OrderedBody emptyDelta(b, {sizes, &deltas, complete, dictionary}, false, 2, BODY_ORDER);
     EXPECT_TRUE(emptyDelta.noGround());
     EXPECT_FALSE(emptyDelta.finished());
     emptyDelta.Reorder();
@@ -234,23 +237,23 @@ TEST_F(Ordering, EmptyLiteralsDecideWhetherAnInstanceIsPossible) {
     EXPECT_FALSE(emptyDelta.canReorder());
 
     count("ea", 0, 3);
-    OrderedBody noOldAtoms(b, {sizes, &deltas, complete}, false, 2, GroundingSettings{});
+    OrderedBody noOldAtoms(b, {sizes, &deltas, complete, dictionary}, false, 2, BODY_ORDER);
     EXPECT_FALSE(noOldAtoms.noGround());
     noOldAtoms.Reorder();
     EXPECT_TRUE(noOldAtoms.finished());
 
     count("eb", 0, 0, true);
     count("ea", 3, 3);
-    EXPECT_TRUE(OrderedBody(b, {sizes, &deltas, complete}, false, 2, GroundingSettings{}).finished());
+    EXPECT_TRUE(OrderedBody(b, {sizes, &deltas, complete, dictionary}, false, 2, BODY_ORDER).finished());
 }
 
 TEST_F(Ordering, ExitRuleAndNaiveEvaluationHaveNoDeltaLiteral) {
     const CONJUNCTION &b = body("nb(1). na(X) :- nb(X). na(X) :- na(X), na(Y), nb(Y).");
     count("nb", 1, 0, true);
     count("na", 3, 1);
-    EXPECT_EQ(order(OrderedBody(b, {sizes, &deltas, complete}, true, 1, GroundingSettings{})),
+    EXPECT_EQ(order(OrderedBody(b, {sizes, &deltas, complete, dictionary}, true, 1, BODY_ORDER)),
               "na(_0)/1 na(_1)/1 nb(_1)/1");
-    OrderedBody naive(b, {sizes, &deltas, complete}, false, 3, GroundingSettings{false, 2});
+    OrderedBody naive(b, {sizes, &deltas, complete, dictionary}, false, 3, GroundingSettings{false, 0});
     EXPECT_EQ(order(naive), "na(_0)/3 na(_1)/3 nb(_1)/1");
     EXPECT_FALSE(naive.canReorder());
 }
@@ -258,20 +261,87 @@ TEST_F(Ordering, ExitRuleAndNaiveEvaluationHaveNoDeltaLiteral) {
 TEST_F(Ordering, BuiltinsMoveRightUntilTheirVariablesAreBound) {
     struct {
         const char *rule, *order;
+        int level;
     } cases[] = {
-        {"ma(X) :- X < Y, mq(X), mr(Y).", "mq(_0)/1 mr(_1)/1 <(_0,_1)/1"},
-        {"mb(Z) :- Z = X + Y, mq(X), mr(Y).", "mq(_1)/1 mr(_2)/1 +(_1,_2,_0)/1"},
+        {"ma(X) :- X < Y, mq(X), mr(Y).", "mq(_0)/1 mr(_1)/1 <(_0,_1)/1", 1},
+        {"mb(Z) :- Z = X + Y, mq(X), mr(Y).", "mq(_1)/1 mr(_2)/1 +(_1,_2,_0)/1", 0},
         // An arithmetic built-in stays in front of a built-in that needs its result.
-        {"mc(Z) :- Z = X + Y, X < Y, mq(X), mr(Y).", "+(_1,_2,_0)/1 <(_1,_2)/1 mq(_1)/1 mr(_2)/1"},
+        {"mc(W) :- Z = X + Y, W = Z + 1, mq(X), mr(Y).", "+(_2,_3,_1)/1 +(_1,1,_0)/1 mq(_2)/1 mr(_3)/1", 0},
+        // Level 1 knows no size of a built-in: it places them after the other literals.
+        {"md(Z) :- Z = X + Y, X < Y, mq(X), mr(Y).", "mq(_1)/1 mr(_2)/1 +(_1,_2,_0)/1 <(_1,_2)/1", 1},
     };
     EXPECT_EQ(parse("#maxint=9. mq(1). mr(1)."), "");
     for (const auto &c : cases) {
         const CONJUNCTION &b = body(c.rule);
         count("mq", 1, 0, true);
         count("mr", 1, 0, true);
-        EXPECT_EQ(order(OrderedBody(b, {sizes, nullptr, complete}, true, 1, GroundingSettings{})), c.order)
+        OrderedBody ordered(b, {sizes, nullptr, complete, dictionary}, true, 1,
+                            GroundingSettings{true, c.level});
+        EXPECT_EQ(order(ordered), c.order) << c.rule;
+    }
+}
+
+// The bad written order of a join, as each level leaves it: level 1 puts the smallest
+// literal first and then keeps the order written, level 2 follows the join variables, so
+// that mid(Z,W) is read with Z bound instead of as a cross product with small(X).
+TEST_F(Ordering, LevelsOrderAJoinBySizeAndBySelectivity) {
+    std::string facts;
+    for (int i = 0; i < 40; ++i)
+        for (int j = 0; j < 10; ++j)
+            facts += "lvbig(" + std::to_string(i) + "," + std::to_string((i * 7 + j) % 40) + "). ";
+    for (int i = 0; i < 10; ++i) facts += "lvmid(" + std::to_string(i) + "," + std::to_string(i) + "). ";
+    const CONJUNCTION &b =
+        body(facts + "lvsmall(1). lvsmall(2). lvr(X,W) :- lvbig(X,Y), lvbig(Y,Z), lvmid(Z,W), lvsmall(X).");
+    count("lvbig", 400, 0, true);
+    count("lvmid", 10, 0, true);
+    count("lvsmall", 2, 0, true);
+    struct {
+        int level;
+        const char *order;
+    } cases[] = {
+        {0, "lvbig(_0,_2)/1 lvbig(_2,_3)/1 lvmid(_3,_1)/1 lvsmall(_0)/1"},
+        {1, "lvsmall(_0)/1 lvmid(_3,_1)/1 lvbig(_0,_2)/1 lvbig(_2,_3)/1"},
+        {2, "lvsmall(_0)/1 lvbig(_0,_2)/1 lvbig(_2,_3)/1 lvmid(_3,_1)/1"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(order(OrderedBody(b, {sizes, nullptr, complete, dictionary}, true, 1,
+                                    GroundingSettings{true, c.level})),
+                  c.order)
+            << "level " << c.level;
+}
+
+// Level 2: a fully bound literal is a mere test and comes before any literal that binds;
+// comparisons come after the literals of the region, and a literal whose variables occur
+// nowhere else comes last, after the negative literals.
+TEST_F(Ordering, AdvancedReorderingTestsFirstAndMultipliesLast) {
+    struct {
+        const char *rule, *order;
+    } cases[] = {
+        {"adva(X) :- advq(X,Y), X < Y, advr(a,b), advp(X).",
+         "advr(a,b)/1 advq(_0,_1)/1 advp(_0)/1 <(_0,_1)/1"},
+        {"advb(X) :- advu(Z), advq(X,Y), not advp(Y).", "advq(_0,_2)/1 not advp(_2)/1 advu(_1)/1"},
+    };
+    EXPECT_EQ(parse("advq(1,2). advq(2,3). advq(3,1). advr(a,b). advp(1). advp(2). advu(5). advu(6)."), "");
+    for (const auto &c : cases) {
+        const CONJUNCTION &b = body(c.rule);
+        for (const char *name : {"advq", "advr", "advp", "advu"})
+            count(name, name[3] == 'r' ? 1 : 3, 0, true);
+        EXPECT_EQ(order(OrderedBody(b, {sizes, nullptr, complete, dictionary}, true, 1, GroundingSettings{})),
+                  c.order)
             << c.rule;
     }
+}
+
+// Level 0 keeps a comparison where it is written: the grounder refuses the body instead.
+TEST_F(Ordering, BodyOrderRefusesAComparisonOverUnboundVariables) {
+    const CONJUNCTION &b = body("unbx(1). unby(2). unbz(X) :- unbx(X), X < Y, unby(Y).");
+    count("unbx", 1, 0, true);
+    count("unby", 1, 0, true);
+    EXPECT_TRUE(
+        OrderedBody(b, {sizes, nullptr, complete, dictionary}, true, 1, BODY_ORDER).unboundComparison());
+    OrderedBody moved(b, {sizes, nullptr, complete, dictionary}, true, 1, GroundingSettings{true, 1});
+    EXPECT_FALSE(moved.unboundComparison());
+    EXPECT_EQ(order(moved), "unbx(_0)/1 unby(_1)/1 <(_0,_1)/1");
 }
 
 }  // namespace
