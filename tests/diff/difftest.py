@@ -7,9 +7,12 @@ constraints the optimal cost vector and the set of optimal answer sets; with a q
 brave or cautious answer. A disagreement prints the program, shrunk where possible.
 
     difftest.py --kesp build/kesp --seed 1 --count 300 [--fragments normal,disjunctive,...]
-                [--kesp-args="-OH- --pospts"]
+                [--kesp-args="-OH- --pospts"] [--option-sets="-OR-;-OS;-OGo0"]
 
 The conflict-driven search runs with --kesp-args=--learn (make soak SOAK_ARGS=--learn).
+With --option-sets every program is solved by kesp once per set of options (separated by
+';'), each against the one answer of clingo; --option-sets=rewritings runs the sets that
+exercise the rewritings, the body orderings and the grounders.
 """
 import argparse
 import json
@@ -23,7 +26,10 @@ import diagtest
 # With --learn in --kesp-args, kesp refuses programs with aggregates with this message:
 # such programs are counted apart, never as passed.
 LEARN_REFUSAL = "Option --learn is not applicable to programs with aggregates."
-FRAGMENTS = ["normal", "disjunctive", "strong", "constraints", "weak", "query", "aggregates"]
+FRAGMENTS = ["normal", "disjunctive", "strong", "constraints", "weak", "query", "aggregates",
+             "builtins", "propositional", "undefined", "selfneg", "subsumed"]
+# No option may change an answer: the rewritings off and on, every body ordering, both grounders.
+REWRITING_OPTION_SETS = ["", "-OR-", "-ORdr-", "-OS", "-OGo0", "-OGo1", "-OGo2", "-OGp-", "-O0"]
 
 
 class Program:
@@ -57,7 +63,11 @@ class Generator:
         self.rng = rng
         self.fragments = set(fragments)
         n = rng.randint(2, 6)
-        self.preds = [("p%d" % i, rng.choice([0, 0, 1, 1, 1, 2])) for i in range(n)]
+        arities = [0] if "propositional" in self.fragments else [0, 0, 1, 1, 1, 2, 3]
+        self.preds = [("p%d" % i, rng.choice(arities)) for i in range(n)]
+        # Predicates that nothing defines: a positive literal over one never holds.
+        if "undefined" in self.fragments:
+            self.preds += [("u%d" % i, rng.choice(arities)) for i in range(rng.randint(1, 2))]
         self.consts = ["a", "b", "c"][: rng.randint(1, 3)] + (["1"] if rng.random() < 0.3 else [])
         self.strong = "strong" in self.fragments and rng.random() < 0.6
         self.defined = []  # the predicates of the rule heads so far
@@ -136,8 +146,15 @@ class Generator:
             head = self.head(preds, variables)
             self.defined += [p for p in preds if p not in self.defined]
             body = pos + ["not " + n for n in neg]
+            if "selfneg" in self.fragments and rng.random() < 0.3:
+                # A head atom negated in its own body can never be what the rule derives.
+                body.append("not " + rng.choice(head))
             tail = (" :- " + ", ".join(body)) if body else ""
             prog.statements.append((" v ".join(head) + tail + ".", " | ".join(head) + tail + "."))
+        if "subsumed" in self.fragments:
+            self.subsumed_rules(prog)
+        if "builtins" in self.fragments:
+            self.builtin_rules(prog)
         if "constraints" in self.fragments:
             for _ in range(rng.randint(0, 2)):
                 pos, neg, _ = self.body(2)
@@ -168,6 +185,41 @@ class Generator:
             prog.mode = rng.choice(["brave", "cautious"])
         return prog
 
+
+    def subsumed_rules(self, prog):
+        """Copies of rules with one more body literal, or with a variable made a constant:
+        rules that the originals subsume."""
+        rules = [k for k, _ in prog.statements if ":-" in k and not k.startswith(":")]
+        for text in self.rng.sample(rules, min(len(rules), self.rng.randint(1, 2))):
+            head, body = text[:-1].split(" :- ", 1)
+            if self.rng.random() < 0.5:
+                copy = "%s :- %s, %s." % (head, body, self.ground_atom())
+            else:
+                copy = text.replace("X0", self.rng.choice(self.consts))
+            prog.statements.append((copy, copy.replace(" v ", " | ")))
+
+    def builtin_rules(self, prog):
+        """Comparisons and additions over a small integer domain, written where their
+        variables are not yet bound, and joins whose written order is poor."""
+        rng = self.rng
+        prog.statements.insert(0, ("#maxint=8.", ""))
+        for i in range(1, 5):
+            prog.statements.append(("n(%d)." % i, "n(%d)." % i))
+        unary = [name for name, arity in self.preds if arity == 1] or ["b1"]
+        binary = [name for name, arity in self.preds if arity == 2]
+        for _ in range(rng.randint(1, 3)):
+            head = rng.choice(unary)
+            literals = ["n(X)", "n(Y)", rng.choice(["X < Y", "X != Y", "X >= Y"])]
+            if rng.random() < 0.5:
+                literals.append("Z = X + Y")
+                literals.append(rng.choice(["n(Z)", "Z > 2", "not %s(Z)" % rng.choice(unary)]))
+            if binary and rng.random() < 0.5:
+                literals.append("%s(X,W)" % rng.choice(binary))
+            rng.shuffle(literals)
+            positive = [l for l in literals if not l.startswith("not ")]
+            negative = [l for l in literals if l.startswith("not ")]
+            text = "%s(X) :- %s." % (head, ", ".join(positive + negative))
+            prog.statements.append((text, text))
 
     # --- aggregates ---
     #
@@ -397,10 +449,13 @@ def split_args(text):
 
 # --- shrinking ---
 
-def disagree(kesp, prog, timeout):
+def disagree(kesp, prog, timeout, c=None):
     k = kesp_result(prog, run_kesp(kesp, prog, timeout))
-    c = run_clingo(prog, timeout)
-    return k != c, k, c
+    if c is None:
+        c = run_clingo(prog, timeout)
+    # Without reordering a comparison written before its variables are bound is refused.
+    refused = k[0] == "error" and "Could not compensate due to -OGo0" in k[2]
+    return k != c and not refused, k, c
 
 
 def shrink(kesp, prog, timeout):
@@ -409,6 +464,8 @@ def shrink(kesp, prog, timeout):
     while changed:
         changed = False
         for i in range(len(prog.statements)):
+            if prog.statements[i][0].startswith("#maxint"):
+                continue
             candidate = Program()
             candidate.statements = prog.statements[:i] + prog.statements[i + 1:]
             candidate.query, candidate.mode, candidate.weak = prog.query, prog.mode, prog.weak
@@ -430,23 +487,28 @@ def main():
     ap.add_argument("--fragments", default=",".join(FRAGMENTS))
     ap.add_argument("--timeout", type=float, default=20)
     ap.add_argument("--kesp-args", default="", help="options given to every kesp run")
+    ap.add_argument("--option-sets", default="",
+                    help="';'-separated option sets, each run on every program; 'rewritings' for the standard ones")
     opts = ap.parse_args()
-    kesp = [opts.kesp] + opts.kesp_args.split()
+    sets = REWRITING_OPTION_SETS if opts.option_sets == "rewritings" else opts.option_sets.split(";")
+    commands = [[opts.kesp] + opts.kesp_args.split() + extra.split() for extra in sets]
     fragments = [f for f in opts.fragments.split(",") if f]
     failures = refused = 0
     for i in range(opts.count):
         rng = random.Random(opts.seed * 1000003 + i)
         prog = Generator(rng, rng.sample(fragments, rng.randint(1, len(fragments)))).program()
-        bad, k, c = disagree(kesp, prog, opts.timeout)
-        if bad and k[0] == "error" and LEARN_REFUSAL in k[2]:
+        c = run_clingo(prog, opts.timeout)
+        results = [(k,) + disagree(k, prog, opts.timeout, c) for k in commands]
+        if any(bad and k[0] == "error" and LEARN_REFUSAL in k[2] for _, bad, k, _ in results):
             refused += 1
             continue
-        if bad:
+        kesp = next((command for command, bad, _, _ in results if bad), None)
+        if kesp:
             failures += 1
             small = shrink(kesp, prog, opts.timeout)
             _, k, c = disagree(kesp, small, opts.timeout)
-            print("=== program %d (seed %d) disagrees%s" % (i, opts.seed,
-                  " under -" + small.mode if small.mode else ""))
+            print("=== program %d (seed %d) disagrees%s with %s" % (i, opts.seed,
+                  " under -" + small.mode if small.mode else "", " ".join(kesp[1:]) or "default options"))
             print(small.kesp())
             print("--- kesp:   %s" % (k,))
             print("--- clingo: %s" % (c,))
