@@ -2,7 +2,7 @@
 """Grounding-bound families: kesp -instantiate against clingo --mode=gringo --text.
 
 Families (seeded generators): transitive closure over random graphs, same-generation over
-random trees, and a non-recursive three-way join. Prints wall-clock seconds and the ratio
+random trees, a non-recursive three-way join, and a join written in a bad order. Prints wall-clock seconds and the ratio
 kesp/clingo per instance.
 
     compare_ground.py [--kesp build/kesp] [--sizes 1000,2000]
@@ -36,7 +36,18 @@ def join(n, rng):
     return lines
 
 
-FAMILIES = {"tc": transitive_closure, "sg": same_generation, "join": join}
+def bad_join(n, rng):
+    """A join written in a bad order: the large relation first, the selective literal last,
+    and a literal that only the join variables connect between them."""
+    k = max(2, n // 10)
+    lines = ["big(%d,%d)." % (rng.randrange(k), rng.randrange(k)) for _ in range(n)]
+    lines += ["mid(%d,%d)." % (rng.randrange(k), rng.randrange(k)) for _ in range(n // 2)]
+    lines += ["small(%d)." % rng.randrange(k) for _ in range(20)]
+    lines.append("r(X,W) :- big(X,Y), big(Y,Z), mid(Z,W), small(X).")
+    return lines
+
+
+FAMILIES = {"tc": transitive_closure, "sg": same_generation, "join": join, "badjoin": bad_join}
 
 
 def timed(args):

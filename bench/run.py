@@ -76,7 +76,7 @@ def reading(sizes):
 
 def grounding(family, sizes):
     generate = compare_ground.FAMILIES[family]
-    shown = {"tc": "tc", "sg": "sg", "join": "r"}[family]
+    shown = {"tc": "tc", "sg": "sg", "join": "r", "badjoin": "r"}[family]
     for n in sizes:
         text = "\n".join(generate(n, random.Random(n))) + "\n"
         yield Instance(family, n, text, text, ["-silent", "-instantiate"], ["--mode=gringo", "--text"],
@@ -183,6 +183,7 @@ def suite(quick):
     yield from grounding("tc", pick([500, 1000, 2000]))
     yield from grounding("sg", pick([1000, 2000, 4000]))
     yield from grounding("join", pick([1000, 3000, 10000]))
+    yield from grounding("badjoin", pick([10000, 30000, 100000]))
     yield from winmove(pick([30000, 100000, 300000]))
     yield from search("colouring", pick([100, 200, 400]))
     yield from search("hamiltonian", pick([20, 40, 60]))

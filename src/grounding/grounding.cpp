@@ -386,18 +386,20 @@ std::unique_ptr<GCONJUNCTION> GROUNDING::groundBody() const {
     return body;
 }
 
-void GROUNDING::UpdateI(const INTERPRET &delta, std::vector<unsigned> &counts) {
+// The delta's atoms move into I as they were filled: I brings them into atom order when it
+// is read, so sorting them here would sort every atom twice. The delta is left empty.
+void GROUNDING::UpdateI(INTERPRET &delta, std::vector<unsigned> &counts) {
     auto counted = [&](const ATOM &atom) {
         ++size[atom.getIndex()];
         counts[atom.getIndex()] = 0;
     };
-    delta.positive.forEach([&](const ATOM &atom) {
-        I.addPositive(atom);
+    delta.positive.drain([&](ATOM &&atom) {
         counted(atom);
+        I.addPositive(std::move(atom));
     });
-    delta.undefined.forEach([&](const ATOM &atom) {
-        I.undefined.add(atom);
+    delta.undefined.drain([&](ATOM &&atom) {
         counted(atom);
+        I.undefined.add(std::move(atom));
     });
 }
 

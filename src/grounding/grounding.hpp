@@ -96,7 +96,7 @@ class GROUNDING {
     void storeGroundRule(const DISJUNCTION &head, ITERATION &iteration);
     void fillGConjunction(const CONJUNCTION &body, const INTERPRET *in);
     std::unique_ptr<GCONJUNCTION> groundBody() const;
-    void UpdateI(const INTERPRET &delta, std::vector<unsigned> &counts);
+    void UpdateI(INTERPRET &delta, std::vector<unsigned> &counts);
     void SimplifyGroundIDB();
 
     bool ignoreConstraint(const CONSTRAINT &constraint) const;

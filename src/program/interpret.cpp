@@ -125,9 +125,51 @@ void ATOMSET::settle(RUN &run) const {
     if (run.sorted == ids.size()) return;
     auto less = [this](uint32_t a, uint32_t b) { return atoms_[a].compare(atoms_[b]) < 0; };
     auto tail = ids.begin() + run.sorted;
-    if (!std::is_sorted(tail, ids.end(), less)) std::sort(tail, ids.end(), less);
+    if (!std::is_sorted(tail, ids.end(), less)) sortIds(std::span<uint32_t>(tail, ids.end()));
     if (tail != ids.begin() && less(*tail, tail[-1])) std::inplace_merge(ids.begin(), tail, ids.end(), less);
     run.sorted = static_cast<uint32_t>(ids.size());
+}
+
+namespace {
+
+// A term as a word that sorts like the term: type first, then an integer by its value and
+// any other term by its index.
+uint64_t sortKey(const TERM &t) {
+    uint32_t value = t.isInt()    ? static_cast<uint32_t>(t.getInt()) ^ 0x80000000u
+                     : t.isNull() ? 0
+                                  : t.getIndex();
+    return uint64_t{t.getType()} << 32 | value;
+}
+
+}  // namespace
+
+// Atom order, with the first two arguments of every atom read once into a key beside its
+// number: a large set (the atoms to be printed) is sorted without looking up each
+// argument at every comparison.
+void ATOMSET::sortIds(std::span<uint32_t> ids) const {
+    auto less = [this](uint32_t a, uint32_t b) { return atoms_[a].compare(atoms_[b]) < 0; };
+    if (ids.size() < 64) {
+        std::sort(ids.begin(), ids.end(), less);
+        return;
+    }
+    struct KEYED {
+        uint64_t first, second;
+        uint32_t id;
+    };
+    std::vector<KEYED> keyed;
+    keyed.reserve(ids.size());
+    for (uint32_t id : ids) {
+        std::span<const TERM> params = atoms_[id].getParams();
+        keyed.push_back(
+            {params.size() > 0 ? sortKey(params[0]) : 0, params.size() > 1 ? sortKey(params[1]) : 0, id});
+    }
+    bool longer = atoms_[ids[0]].getArity() > 2;
+    std::sort(keyed.begin(), keyed.end(), [&](const KEYED &a, const KEYED &b) {
+        if (a.first != b.first) return a.first < b.first;
+        if (a.second != b.second) return a.second < b.second;
+        return longer && less(a.id, b.id);
+    });
+    for (size_t k = 0; k < keyed.size(); ++k) ids[k] = keyed[k].id;
 }
 
 void ATOMSET::cursor(const RUN &run, FIND_RESULT &result) const {
@@ -270,6 +312,11 @@ size_t VATOMSET::size() const {
 void INTERPRET::addPositive(const ATOM &atom, bool) {
     positive.add(atom);
     undefined.erase(atom);
+}
+
+void INTERPRET::addPositive(ATOM &&atom) {
+    undefined.erase(atom);
+    positive.add(std::move(atom));
 }
 
 bool INTERPRET::isTrue(const LITERAL &literal) const {

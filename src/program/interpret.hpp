@@ -83,6 +83,13 @@ class ATOMSET {
         for (size_t id = 0; id < atoms_.size(); ++id)
             if (!erased_[id]) f(atoms_[id]);
     }
+    // Moves every atom out to f, in no particular order, and leaves the set empty.
+    template <class F>
+    void drain(F &&f) {
+        for (size_t id = 0; id < atoms_.size(); ++id)
+            if (!erased_[id]) f(std::move(atoms_[id]));
+        clear();
+    }
     // Every atom in atom order.
     const_iterator begin() const;
     const_iterator end() const;
@@ -113,6 +120,7 @@ class ATOMSET {
     bool addOnce(A &&atom);
     void insert(ATOM &&atom, uint32_t hash);
     void settle(RUN &run) const;
+    void sortIds(std::span<uint32_t> ids) const;
     void cursor(const RUN &run, FIND_RESULT &result) const;
     INDEX &indexFor(uint64_t mask) const;
     void enter(INDEX &index, uint32_t id) const;
@@ -154,6 +162,12 @@ class VATOMSET {
         for (unsigned predicate : usedSlots())
             for (const ATOM &atom : *sets_[predicate]) f(atom);
     }
+    // Moves every atom out to f, in no particular order, and leaves the sets empty.
+    template <class F>
+    void drain(F &&f) {
+        for (unsigned predicate : usedSlots()) sets_[predicate]->drain(f);
+        clear();
+    }
 
   private:
     // The slot of predicate, created if need be and listed as used.
@@ -175,6 +189,7 @@ class INTERPRET {
 
     // Inserts the atom into positive and removes it from undefined.
     void addPositive(const ATOM &atom, bool = false);
+    void addPositive(ATOM &&atom);
     bool isTrue(const LITERAL &literal) const;
     void clear() {
         positive.clear();
