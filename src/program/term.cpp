@@ -58,10 +58,10 @@ CONSTANTSTABLE TERM::Constants;
 
 std::ostream &operator<<(std::ostream &out, const TERM &term) {
     switch (term.getType()) {
+        // An integer's entry holds its decimal text: no number formatting per atom printed.
         case TERM::CONSTANT:
-            return out << term.getName();
         case TERM::INTEGER:
-            return out << term.getInt();
+            return out << term.getName();
         case TERM::NULLCONST:
             return out;
         default:
