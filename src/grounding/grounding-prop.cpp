@@ -7,7 +7,8 @@
 bool transformConjunction(const CONJUNCTION &body, const VATOMSET &edb, GCONJUNCTION &groundBody) {
     for (const LITERAL &literal : body) {
         const ATOM &atom = literal.getAtom();
-        if (atom.getType() == PREDICATE_NAMES::TYPE_EDB) {
+        // A predicate without facts or rules is known as well as the facts are: all false.
+        if (atom.getType() == PREDICATE_NAMES::TYPE_EDB || atom.getType() == PREDICATE_NAMES::TYPE_UNDEF) {
             if (edb.contains(atom) == literal.isNegative()) return false;
             continue;
         }

@@ -21,6 +21,6 @@ struct PROPOSITIONAL_GROUND_PROGRAM {
 bool GroundPropositionalInput(const std::vector<RULE> &rules, const std::vector<CONSTRAINT> &constraints,
                               const std::vector<WEAKCONSTRAINT> &weakConstraints, const VATOMSET &edb,
                               const PROPOSITIONAL_GROUND_PROGRAM &ground, bool printInstantiation);
-// The body without its EDB literals, each other literal once; false when an EDB literal
-// is false, so that the body can never hold.
+// The body without its EDB literals and those of undefined predicates, each other literal
+// once; false when such a literal is false, so that the body can never hold.
 bool transformConjunction(const CONJUNCTION &body, const VATOMSET &edb, GCONJUNCTION &groundBody);
