@@ -173,11 +173,13 @@ bool answer(MODEL_GENERATOR *generator, const INTERPRET *facts, const GINTERPRET
     return goOn;
 }
 
+bool isDiagnosis() { return OptionFrontend == FRONTEND_DIAGNOSIS || OptionFrontend == FRONTEND_REITER; }
+
 void setUpFrontend() {
     static constexpr MODEL_GENERATOR::CALLBACK reasoningCallbacks[] = {DatalogCallback, BraveCallback,
                                                                        CautiousCallback};
     if (OptionFrontend <= FRONTEND_CAUTIOUS) answerCallback = reasoningCallbacks[OptionFrontend];
-    if (OptionFrontend == FRONTEND_DIAGNOSIS || OptionFrontend == FRONTEND_REITER) {
+    if (isDiagnosis()) {
         CreateDiagnosis(IDB, diagH, diagO);
         answerCallback = DiagCallback;
     }
@@ -531,8 +533,10 @@ const char *stage = "reading the input";
     magicSets();
     printProgramRequests(run);
     Grounded grounded;
-    timed(TIMER_INSTANTIATION,
-          [&] { grounded = isPropositional() ? groundPropositionally(run) : groundProgram(run); });
+    timed(TIMER_INSTANTIATION, [&] {
+        grounded = isPropositional() ? groundPropositionally(run) : groundProgram(run);
+        if (grounded == Grounded::Consistent && isDiagnosis()) CreateMinimalityCheck();
+    });
     if (grounded == Grounded::Failed) SafeExit(1);
     printGroundRequests(run);
     Costs costs = setUpCosts(run);

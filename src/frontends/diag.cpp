@@ -6,6 +6,8 @@
 #include <initializer_list>
 #include <iostream>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 
 #include "generate/generate.hpp"
@@ -85,7 +87,6 @@ namespace {
 }
 
 TERM number(size_t k) { return TERM(std::to_string(k)); }
-TERM variable(unsigned index) { return TERM::of(TERM::VARIABLE, index); }
 
 ATOM generated(const char *name, std::vector<TERM> arguments) {
     return ATOM(name, &arguments, PREDICATE_NAMES::TYPE_IDB);
@@ -106,8 +107,6 @@ void addFact(std::vector<RULE> &idb, ATOM head) { idb.emplace_back(DISJUNCTION{s
 void addConstraint(CONJUNCTION body) { Constraints.emplace_back(std::move(body), true); }
 
 ATOM sol(TERM k) { return generated("_sol", {k}); }
-ATOM hyp(TERM k) { return generated("_hyp", {k}); }
-ATOM notobs(TERM h) { return generated("_notobs", {h}); }
 
 // h_k :- _sol(k).
 void CreateGeneralRule(std::vector<RULE> &idb, const std::vector<WEIGHTEDATOM> &hypotheses) {
@@ -146,185 +145,8 @@ void CreateReiterConstraints(const std::vector<WEIGHTEDATOM> &hypotheses) {
         addConstraint(conjunction({holds(hypotheses[k - 1].atom), fails(sol(number(k)))}));
 }
 
-// --- the minimality check ---
-//
-// An answer set selects the diagnosis D = {k : _sol(k)}. For every hypothesis number h at
-// once, a copy of the theory evaluates D without h: the copy of an atom a = p(t1,...,tm)
-// is a[h] = =p(t1,...,tm,h). D is kept only when each of its hypotheses is indispensable:
-// without it the copy no longer explains the observations or breaks a constraint
-// (_notobs(h)). _isntsol walks the chain 0, 1, ..., n and reaches n when every h is outside
-// D or indispensable. With hypotheses h1, h2, the theory a :- h1. b :- h2. :- not b. and
-// the observation a, D = {1, 2} is kept: without 1 the copy lacks a, without 2 it breaks
-// the constraint.
-
-// The copy of an atom for the hypothesis number term h.
-ATOM copyAtom(const ATOM &atom, TERM h) {
-    std::vector<TERM> arguments(atom.getParams().begin(), atom.getParams().end());
-    arguments.push_back(h);
-    return ATOM("=" + atom.getPredName(), &arguments, PREDICATE_NAMES::TYPE_IDB);
-}
-
-// Facts and built-ins are the same in every copy.
-LITERAL copyLiteral(const LITERAL &literal, TERM h) {
-    PREDICATE_NAMES::TYPE type = literal.getAtom().getType();
-    if (type == PREDICATE_NAMES::TYPE_EDB || type == PREDICATE_NAMES::TYPE_BUILTIN) return literal;
-    return LITERAL(copyAtom(literal.getAtom(), h), literal.isNegative());
-}
-
-// The copies take the hypothesis number as one more variable: _27, or the first index above
-// the statement's own variables when these reach it.
-unsigned copyVariable(const DISJUNCTION *head, const CONJUNCTION *body) {
-    unsigned index = 27;
-    auto raise = [&](const ATOM &atom) {
-        for (const TERM &term : atom.getParams())
-            if (term.isVariableLike()) index = std::max(index, term.getIndex() + 1);
-    };
-    if (head) std::for_each(head->begin(), head->end(), raise);
-    if (body)
-        for (const LITERAL &literal : *body) raise(literal.getAtom());
-    return index;
-}
-
-// The body literals copied, then _hyp(h).
-CONJUNCTION copyBody(const CONJUNCTION *body, TERM h) {
-    CONJUNCTION copy;
-    if (body)
-        for (const LITERAL &literal : *body) copy.add(copyLiteral(literal, h));
-    copy.add(holds(hyp(h)));
-    return copy;
-}
-
-// The copy has no argument list to extend for an aggregate atom.
-void refuseAggregates(const CONJUNCTION *body) {
-    if (!body) return;
-    for (const LITERAL &literal : *body)
-        if (literal.getAtom().isAggregate())
-            refuse("Cannot perform minimal diagnostic reasoning for theories with aggregates.");
-}
-
-void copyTheoryRules(std::vector<RULE> &idb, size_t theoryRules) {
-    for (size_t i = 0; i < theoryRules; ++i) {
-        const RULE &rule = idb[i];
-        TERM h = variable(copyVariable(rule.getHead(), rule.getBody()));
-        DISJUNCTION head;
-        for (const ATOM &atom : *rule.getHead()) head.push_back(copyAtom(atom, h));
-        RULE copy(std::move(head), std::make_unique<CONJUNCTION>(copyBody(rule.getBody(), h)));
-        idb.push_back(std::move(copy));
-    }
-}
-
-void CreateNewRule(std::vector<RULE> &idb) {
-    TERM s = variable(28), h = variable(27);
-    addRule(idb, generated("_sol1", {s, h}),
-            conjunction({holds(sol(s)), holds(hyp(h)), fails(generated("_eq", {s, h}))}));
-}
-
-void CreateNewRule1(std::vector<RULE> &idb) {
-    TERM h = variable(29);
-    addRule(idb, generated("_eq", {h, h}), conjunction({holds(hyp(h))}));
-}
-
-void CreateIsntsolChain(std::vector<RULE> &idb) {
-    TERM start = variable(26), previous = variable(28), h = variable(27);
-    addFact(idb, generated("_fact", {number(0)}));                                                    // 2a
-    addRule(idb, generated("_isntsol", {start}), conjunction({holds(generated("_fact", {start}))}));  // 2b
-    auto step = [&](LITERAL why) {  // 2c, 2d
-        addRule(idb, generated("_isntsol", {h}),
-                conjunction({holds(generated("_isntsol", {previous})),
-                             holds(generated("_succ", {previous, h})), std::move(why)}));
-    };
-    step(holds(notobs(h)));
-    step(fails(sol(h)));
-}
-
-void Constraint2(size_t n) { addConstraint(conjunction({fails(generated("_isntsol", {number(n)}))})); }
-
-// _notobs(_27) :- _hyp(_27), not a[_27].
-void CreateNewRule3(std::vector<RULE> &idb, const std::vector<LITERAL> &observations) {
-    TERM h = variable(27);
-    for (const LITERAL &o : observations)
-        addRule(idb, notobs(h), conjunction({holds(hyp(h)), fails(copyAtom(o.getAtom(), h))}));
-}
-
-// A negative observation not a: _notobs(_27) :- _hyp(_27), a[_27]. A positive one a holds
-// in every copy: a[_27] :- _hyp(_27).
-void CreateNewRule3a(std::vector<RULE> &idb, const std::vector<LITERAL> &observations) {
-    TERM h = variable(27);
-    for (const LITERAL &o : observations) {
-        if (o.isNegative())
-            addRule(idb, notobs(h), conjunction({holds(hyp(h)), holds(copyAtom(o.getAtom(), h))}));
-        else
-            addRule(idb, copyAtom(o.getAtom(), h), conjunction({holds(hyp(h))}));
-    }
-}
-
-// A copy that breaks one of the theory's constraints explains nothing.
-void RewriteConstraints(std::vector<RULE> &idb, size_t theoryConstraints) {
-    for (size_t i = 0; i < theoryConstraints; ++i) {
-        const CONSTRAINT &constraint = Constraints[i];
-        TERM h = variable(copyVariable(nullptr, &constraint));
-        addRule(idb, notobs(h), copyBody(&constraint, h));
-    }
-}
-
-// Nor does a copy in which an atom and its strong negation both hold. Their constraint is
-// added only after the diagnosis program, so the copies get theirs here.
-void RewriteStrongNegation(std::vector<RULE> &idb) {
-    for (unsigned negative : NegativeAtoms) {
-        const std::string &name = ATOM::Predicates.getName(negative);
-        auto [positive, found] = ATOM::Predicates.find(std::string_view(name).substr(1));
-        unsigned arity = ATOM::Predicates.getArity(negative);
-        if (!found || ATOM::Predicates.getArity(positive) != arity ||
-            ATOM::Predicates.getType(positive) == PREDICATE_NAMES::TYPE_UNDEF ||
-            ATOM::Predicates.getType(negative) == PREDICATE_NAMES::TYPE_UNDEF)
-            continue;
-        std::vector<TERM> variables;
-        for (unsigned v = 0; v < arity; ++v) variables.push_back(variable(v));
-        CONJUNCTION pair = conjunction({holds(ATOM(positive, variables)), holds(ATOM(negative, variables))});
-        TERM h = variable(copyVariable(nullptr, &pair));
-        addRule(idb, notobs(h), copyBody(&pair, h));
-    }
-}
-
-// A copy that derives a hypothesis it does not hold is inconsistent. The theory derives no
-// ab atom here, so only another hypothesis or an observation of the same atom can: for any
-// other hypothesis the rule could never fire, and it would keep _notobs undecided until
-// every hypothesis is.
-bool derivableElsewhere(size_t k, const std::vector<WEIGHTEDATOM> &hypotheses,
-                        const std::vector<LITERAL> &observations) {
-    const ATOM &atom = hypotheses[k - 1].atom;
-    for (size_t j = 1; j <= hypotheses.size(); ++j)
-        if (j != k && hypotheses[j - 1].atom == atom) return true;
-    return std::any_of(observations.begin(), observations.end(),
-                       [&](const LITERAL &o) { return !o.isNegative() && o.getAtom() == atom; });
-}
-
-void MinimalityReiterConstraints(std::vector<RULE> &idb, const std::vector<WEIGHTEDATOM> &hypotheses,
-                                 const std::vector<LITERAL> &observations) {
-    TERM h = variable(27);
-    for (size_t k = 1; k <= hypotheses.size(); ++k)
-        if (derivableElsewhere(k, hypotheses, observations))
-            addRule(idb, notobs(h),
-                    conjunction({holds(copyAtom(hypotheses[k - 1].atom, h)), holds(hyp(h)),
-                                 fails(generated("_sol1", {number(k), h}))}));
-}
-
-void AddHyp_AddSucc(std::vector<RULE> &idb, size_t n) {
-    for (size_t k = 1; k <= n; ++k) {
-        addFact(idb, hyp(number(k)));
-        addFact(idb, generated("_succ", {number(k - 1), number(k)}));
-    }
-}
-
-// h_k[_27] :- _sol1(k,_27).
-void RewriteRules(std::vector<RULE> &idb, const std::vector<WEIGHTEDATOM> &hypotheses) {
-    TERM h = variable(27);
-    for (size_t k = 1; k <= hypotheses.size(); ++k)
-        addRule(idb, copyAtom(hypotheses[k - 1].atom, h),
-                conjunction({holds(generated("_sol1", {number(k), h}))}));
-}
-
-// The size of the theory before anything was generated: only that much is copied.
+// The size of the theory before anything was generated: the restrictions of the minimal
+// variants concern only that much.
 struct Theory {
     size_t rules, constraints;
 };
@@ -332,7 +154,7 @@ struct Theory {
 // Dropping one hypothesis at a time finds every smaller diagnosis only while each constraint
 // is kept more easily, or less easily, as the diagnosis grows. A constraint with literals of
 // both kinds may hold for D and for a subset of D without h1 and h2, yet break for both sets
-// in between, which the copies would take for proof that D is minimal. Literals of facts and
+// in between, which the minimality check would take for proof that D is minimal. Literals of facts and
 // built-ins are the same for every diagnosis.
 bool isAb(const ATOM &atom) { return atom.getPredName() == "ab"; }
 
@@ -361,29 +183,23 @@ void refuseMixedConstraints(size_t theoryConstraints, bool reiter) {
     }
 }
 
-void RewritePos(std::vector<RULE> &idb, const Theory &theory, const std::vector<WEIGHTEDATOM> &hypotheses,
-                const std::vector<LITERAL> &observations, bool reiter) {
+// The minimality check has no argument list to extend for an aggregate atom.
+void refuseAggregates(const CONJUNCTION *body) {
+    if (!body) return;
+    for (const LITERAL &literal : *body)
+        if (literal.getAtom().isAggregate())
+            refuse("Cannot perform minimal diagnostic reasoning for theories with aggregates.");
+}
+
+// The copies that decide minimality are made on the ground program (CreateMinimalityCheck);
+// here only the theory is checked against what they can decide.
+void refuseUncheckable(const std::vector<RULE> &idb, const Theory &theory, bool reiter) {
     for (size_t i = 0; i < theory.rules; ++i) refuseAggregates(idb[i].getBody());
     for (size_t i = 0; i < theory.constraints; ++i) refuseAggregates(&Constraints[i]);
     refuseMixedConstraints(theory.constraints, reiter);
-    copyTheoryRules(idb, theory.rules);
-    CreateNewRule(idb);
-    CreateNewRule1(idb);
-    CreateIsntsolChain(idb);
-    Constraint2(hypotheses.size());
-    if (reiter)
-        CreateNewRule3a(idb, observations);
-    else
-        CreateNewRule3(idb, observations);
-    RewriteConstraints(idb, theory.constraints);
-    RewriteStrongNegation(idb);
-    if (reiter) MinimalityReiterConstraints(idb, hypotheses, observations);
-    AddHyp_AddSucc(idb, hypotheses.size());
-    RewriteRules(idb, hypotheses);
 }
 
 void CreateMinDiagnosis(std::vector<RULE> &idb, const Theory &theory,
-                        const std::vector<WEIGHTEDATOM> &hypotheses,
                         const std::vector<LITERAL> &observations) {
     auto rules = idb.begin(), end = idb.begin() + theory.rules;
     if (std::any_of(rules, end, [](const RULE &rule) { return rule.isDisjunctive(); }))
@@ -399,7 +215,7 @@ void CreateMinDiagnosis(std::vector<RULE> &idb, const Theory &theory,
         refuse(
             "Minimal diagnostic reasoning not yet implemented for theories with negation or negative "
             "observations.");
-    RewritePos(idb, theory, hypotheses, observations, false);
+    refuseUncheckable(idb, theory, false);
 }
 
 void createAbductive(std::vector<RULE> &idb, const Theory &theory,
@@ -412,7 +228,7 @@ void createAbductive(std::vector<RULE> &idb, const Theory &theory,
     }
     CreateGeneralGuess(idb, hypotheses);
     if (diag_settings.variant == DIAG_MINCOST) CreateWeakConstraints(hypotheses);
-    if (diag_settings.variant == DIAG_MINIMAL) CreateMinDiagnosis(idb, theory, hypotheses, observations);
+    if (diag_settings.variant == DIAG_MINIMAL) CreateMinDiagnosis(idb, theory, observations);
 }
 
 // --- Reiter's restrictions on the theory ---
@@ -465,7 +281,7 @@ void createReiter(std::vector<RULE> &idb, const Theory &theory, const std::vecto
         return;
     }
     CreateGeneralGuess(idb, hypotheses);
-    if (diag_settings.variant == DIAG_MINIMAL) RewritePos(idb, theory, hypotheses, observations, true);
+    if (diag_settings.variant == DIAG_MINIMAL) refuseUncheckable(idb, theory, true);
 }
 
 }  // namespace
@@ -478,6 +294,208 @@ void CreateDiagnosis(std::vector<RULE> &idb, const std::vector<WEIGHTEDATOM> &hy
         createReiter(idb, theory, hypotheses, observations);
     else
         createAbductive(idb, theory, hypotheses, observations);
+}
+
+// --- the minimality check, on the ground program ---
+//
+// An answer set selects the diagnosis D = {k : _sol(k)}. D is kept only when each of its
+// hypotheses h is indispensable: D without h no longer explains the observations or breaks
+// a constraint (_notobs(h)), decided on a copy of the ground program in which _sol(h) is
+// false. Given D the theory has one model, so that copy differs from the answer set only in
+// the cone of _sol(h): the rule heads reached from _sol(h) through rule bodies. Only those
+// atoms are copied, a = p(t1,...,tm) as a[h] = =p(t1,...,tm,h); every other atom is shared
+// with the answer set. The copy holds the rules that define cone atoms, and each constraint
+// that touches the cone or _sol(h) becomes a rule for _notobs(h); any other constraint
+// holds in the copy as it does in the answer set. With the theory a :- h1. b :- h2. :- not b.,
+// the hypotheses h1, h2 and the observation a (the constraint :- not a.), the cone of _sol(1)
+// is {h1, a}: the copy has a[1] :- h1[1]. with no rule left for h1[1], and
+// _notobs(1) :- not a[1].; the cone of _sol(2) gives _notobs(2) :- not b[2]. So D = {1, 2}
+// is kept. The copies grow with the cones, not with the square of the theory.
+
+namespace {
+
+// Statement numbers by ground atom, built once.
+class Occurrences {
+  public:
+    Occurrences(size_t atoms, std::vector<std::pair<uint32_t, uint32_t>> pairs) : start_(atoms + 1, 0) {
+        std::stable_sort(pairs.begin(), pairs.end(),
+                         [](const auto &x, const auto &y) { return x.first < y.first; });
+        for (const auto &[atom, statement] : pairs) {
+            ++start_[atom + 1];
+            statements_.push_back(statement);
+        }
+        for (size_t a = 0; a < atoms; ++a) start_[a + 1] += start_[a];
+    }
+    std::span<const uint32_t> of(uint32_t atom) const {
+        return {statements_.data() + start_[atom], statements_.data() + start_[atom + 1]};
+    }
+
+  private:
+    std::vector<uint32_t> start_, statements_;
+};
+
+template <class STATEMENTS, class ATOMS>
+Occurrences occurrencesOf(const STATEMENTS &statements, ATOMS atomsOf) {
+    std::vector<std::pair<uint32_t, uint32_t>> pairs;
+    for (uint32_t s = 0; s < statements.size(); ++s)
+        atomsOf(statements[s], [&](GATOM atom) { pairs.emplace_back(atom.getIndex(), s); });
+    return Occurrences(GATOM::count(), std::move(pairs));
+}
+
+template <class EACH>
+void bodyAtoms(const GCONJUNCTION *body, EACH each) {
+    if (body)
+        for (const GLITERAL &literal : *body) each(literal.getAtom());
+}
+
+class MinimalityCheck {
+  public:
+    MinimalityCheck(const std::vector<GRULE> &rules, const std::vector<GCONSTRAINT> &constraints)
+        : rules_(rules),
+          constraints_(constraints),
+          headRules_(occurrencesOf(rules,
+                                   [](const GRULE &r, auto each) {
+                                       std::for_each(r.getHead()->begin(), r.getHead()->end(), each);
+                                   })),
+          bodyRules_(occurrencesOf(rules, [](const GRULE &r, auto each) { bodyAtoms(r.getBody(), each); })),
+          constraintsOf_(
+              occurrencesOf(constraints, [](const GCONSTRAINT &c, auto each) { bodyAtoms(&c, each); })),
+          coneMark_(GATOM::count(), 0),
+          copyMark_(GATOM::count(), 0),
+          copy_(GATOM::count(), 0),
+          constraintMark_(constraints.size(), 0) {}
+
+    // The copy for hypothesis h, whose atom _sol(h) is solution, and the constraint that
+    // keeps h only where it is indispensable.
+    void add(size_t h, GATOM solution);
+    // Appends everything added to the ground program.
+    void appendTo(std::vector<GRULE> &rules, std::vector<GCONSTRAINT> &constraints);
+
+  private:
+    void collectCone();
+    GATOM copyOf(uint32_t atom);
+    // The body in the copy; none when a literal _sol(h) makes it false.
+    std::optional<GCONJUNCTION> copyBody(const GCONJUNCTION &body);
+    void copyRules();
+    // The bodies of _notobs(h); none when the copy surely explains nothing.
+    std::optional<std::vector<GCONJUNCTION>> copyConstraints();
+
+    const std::vector<GRULE> &rules_;
+    const std::vector<GCONSTRAINT> &constraints_;
+    Occurrences headRules_, bodyRules_, constraintsOf_;
+    // Per atom and per constraint: the last hypothesis whose cone or copy holds it.
+    std::vector<uint32_t> coneMark_, copyMark_, copy_, constraintMark_;
+    uint32_t current_ = 0, solution_ = 0;
+    TERM h_;
+    std::vector<uint32_t> cone_;  // _sol(h) first
+    std::vector<GRULE> newRules_;
+    std::vector<GCONSTRAINT> newConstraints_;
+};
+
+// The minimal variants refuse disjunctive theories, so the only disjunctive rules are the
+// guesses of _sol, which have no body and are never reached.
+void MinimalityCheck::collectCone() {
+    cone_.assign(1, solution_);
+    coneMark_[solution_] = current_;
+    for (size_t i = 0; i < cone_.size(); ++i)
+        for (uint32_t r : bodyRules_.of(cone_[i]))
+            for (GATOM head : *rules_[r].getHead())
+                if (coneMark_[head.getIndex()] != current_) {
+                    coneMark_[head.getIndex()] = current_;
+                    cone_.push_back(head.getIndex());
+                }
+}
+
+GATOM MinimalityCheck::copyOf(uint32_t atom) {
+    if (copyMark_[atom] != current_) {
+        const ATOM &original = GATOM::fromIndex(atom).getTheRealOne();
+        std::vector<TERM> arguments(original.getParams().begin(), original.getParams().end());
+        arguments.push_back(h_);
+        copy_[atom] =
+            GATOM(ATOM("=" + original.getPredName(), &arguments, PREDICATE_NAMES::TYPE_IDB)).getIndex();
+        copyMark_[atom] = current_;
+    }
+    return GATOM::fromIndex(copy_[atom]);
+}
+
+std::optional<GCONJUNCTION> MinimalityCheck::copyBody(const GCONJUNCTION &body) {
+    GCONJUNCTION copy;
+    for (const GLITERAL &literal : body) {
+        uint32_t atom = literal.getAtom().getIndex();
+        if (atom == solution_) {
+            if (!literal.isNegative()) return std::nullopt;
+        } else if (coneMark_[atom] == current_) {
+            copy.add(GLITERAL(copyOf(atom), literal.isNegative()));
+        } else {
+            copy.add(literal);
+        }
+    }
+    return copy;
+}
+
+void MinimalityCheck::copyRules() {
+    for (size_t i = 1; i < cone_.size(); ++i)
+        for (uint32_t r : headRules_.of(cone_[i])) {
+            const GCONJUNCTION *body = rules_[r].getBody();
+            std::optional<GCONJUNCTION> copy = body ? copyBody(*body) : GCONJUNCTION();
+            if (!copy) continue;
+            newRules_.emplace_back(GDISJUNCTION{copyOf(cone_[i])},
+                                   body ? std::make_unique<GCONJUNCTION>(std::move(*copy)) : nullptr);
+        }
+}
+
+std::optional<std::vector<GCONJUNCTION>> MinimalityCheck::copyConstraints() {
+    std::vector<GCONJUNCTION> bodies;
+    for (uint32_t atom : cone_)
+        for (uint32_t c : constraintsOf_.of(atom)) {
+            if (constraintMark_[c] == current_) continue;
+            constraintMark_[c] = current_;
+            std::optional<GCONJUNCTION> copy = copyBody(constraints_[c]);
+            if (!copy) continue;
+            if (copy->empty()) return std::nullopt;
+            bodies.push_back(std::move(*copy));
+        }
+    return bodies;
+}
+
+void MinimalityCheck::add(size_t h, GATOM solution) {
+    ++current_;
+    solution_ = solution.getIndex();
+    h_ = number(h);
+    collectCone();
+    std::optional<std::vector<GCONJUNCTION>> violations = copyConstraints();
+    if (!violations) return;
+    GCONSTRAINT keep;
+    keep.generated = true;
+    keep.add(GLITERAL(solution));
+    if (!violations->empty()) {
+        copyRules();
+        GATOM notobs(generated("_notobs", {h_}));
+        for (GCONJUNCTION &body : *violations)
+            newRules_.emplace_back(GDISJUNCTION{notobs}, std::make_unique<GCONJUNCTION>(std::move(body)));
+        keep.add(GLITERAL(notobs, true));
+    }
+    newConstraints_.push_back(std::move(keep));
+}
+
+void MinimalityCheck::appendTo(std::vector<GRULE> &rules, std::vector<GCONSTRAINT> &constraints) {
+    std::move(newRules_.begin(), newRules_.end(), std::back_inserter(rules));
+    std::move(newConstraints_.begin(), newConstraints_.end(), std::back_inserter(constraints));
+}
+
+}  // namespace
+
+// The guesses keep every _sol(h) open, so each is a ground atom.
+void CreateMinimalityCheck() {
+    if (diag_settings.variant != DIAG_MINIMAL) return;
+    MinimalityCheck check(GroundIDB, GroundConstraints);
+    auto [solution, known] = ATOM::Predicates.find("_sol");
+    for (size_t h = 1; known && h <= diagH.size(); ++h) {
+        TERM k = number(h);
+        GATOM atom = GATOM::fromIndex(0);
+        if (GATOM::find(solution, {&k, 1}, atom)) check.add(h, atom);
+    }
+    check.appendTo(GroundIDB, GroundConstraints);
 }
 
 // --- output ---

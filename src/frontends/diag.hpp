@@ -55,5 +55,9 @@ void setAtomIDB(const ATOM &atom);
 void CreateDiagnosis(std::vector<RULE> &idb, const std::vector<WEIGHTEDATOM> &hypotheses,
                      const std::vector<LITERAL> &observations);
 
+// For the subset-minimal variants, once the program is ground: adds what keeps only the
+// diagnoses whose every hypothesis is indispensable. Nothing for the other variants.
+void CreateMinimalityCheck();
+
 // The answer callback: prints "Diagnosis:" and the hypotheses the answer set selects.
 bool DiagCallback(MODEL_GENERATOR *generator, const INTERPRET *facts, const GINTERPRET *model);
