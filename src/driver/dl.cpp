@@ -23,6 +23,7 @@
 #include "program/atom.hpp"
 #include "program/containers.hpp"
 #include "rewrite/depgraph.hpp"
+#include "rewrite/magic.hpp"
 #include "rewrite/rewrite.hpp"
 
 // --- input ---
@@ -254,7 +255,32 @@ void projectionRewriting() {
 void subsumptionChecking() {
     if (!SubsumptionCheckingRewriting(IDB)) SafeExit(1);
 }
-void magicSets() {}
+// The rewriting for the query; false, with the message, when there is none.
+bool Magic() {
+    if (!Query) {
+        std::cerr << "No query supplied. Cannot apply Magic Sets Optimization.\n";
+        return false;
+    }
+    MagicRewriting(IDB, *Query, IsQueryGround, OptionOptimizedDisjunctiveMagicSets);
+    return true;
+}
+
+// Where the rewriting could change an answer, the run goes on without it.
+void magicSets() {
+    if (!OptionDisjunctiveMagicSets && !OptionOptimizedDisjunctiveMagicSets) return;
+    if (Query) {
+        bool answersQuery = OptionFrontend == FRONTEND_BRAVE || OptionFrontend == FRONTEND_CAUTIOUS;
+        std::string_view refusal = MagicRefusal(
+            {IDB, Constraints, !WConstraints.empty(), programKinds.hasAggregates, answersQuery}, *Query);
+        if (!refusal.empty()) {
+            std::cerr << refusal << '\n';
+            return;
+        }
+        if (OptionOptimizedDisjunctiveMagicSets) SubsumptionCheckingRewriting(IDB);
+    }
+    // Only the instantiator derives magic atoms as certain.
+    if (Magic()) IsIDBGround = false;
+}
 // Each list one statement per line, then a line end.
 template <class LIST>
 void printStatements(const LIST &list) {

@@ -287,12 +287,22 @@ bool GROUNDING::negativeLiteralIsFalse(const ATOM &atom, const INTERPRET *in) {
 void GROUNDING::AddToGroundIDB(const RULE &rule, ITERATION &iteration) {
     const DISJUNCTION &head = *rule.getHead();
     if (trueHead(head, iteration)) return;
+    // A magic atom only marks a call the query can make: an instance whose body may hold
+    // makes it certain, so that it restricts the rules without becoming a choice.
+    if (isMagic(head)) {
+        deriveCertain(head.front(), iteration);
+        return;
+    }
     groundBody_.clear();
     if (rule.getBody()) fillGConjunction(*rule.getBody(), iteration.in);
     if (groundBody_.empty() && (head.size() == 1 || headCollapses(head)))
         deriveCertain(head.front(), iteration);
     else
         storeGroundRule(head, iteration);
+}
+
+bool GROUNDING::isMagic(const DISJUNCTION &head) {
+    return head.size() == 1 && ATOM::Predicates.isMagic(head.front().getIndex());
 }
 
 bool GROUNDING::trueHead(const DISJUNCTION &head, const ITERATION &iteration) {

@@ -90,6 +90,7 @@ class GROUNDING {
     GATOM groundAggregate(const ATOM &atom, const AGGREGATEFUNCTION &function) const;
 
     void AddToGroundIDB(const RULE &rule, ITERATION &iteration);
+    static bool isMagic(const DISJUNCTION &head);
     bool trueHead(const DISJUNCTION &head, const ITERATION &iteration);
     bool headCollapses(const DISJUNCTION &head);
     void deriveCertain(const ATOM &atom, ITERATION &iteration);

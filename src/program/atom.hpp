@@ -37,6 +37,8 @@ class PREDICATE_NAMES {
     const std::string &getName(unsigned index) const { return names_.getItem(index).name; }
     unsigned getArity(unsigned index) const { return arity_[index]; }
     TYPE getType(unsigned index) const { return type_[index]; }
+    // Entered for the magic-sets rewriting: its atoms are relevant calls, not results.
+    bool isMagic(unsigned index) const { return names_.getItem(index).magic; }
     void setType(unsigned index, TYPE type) { type_[index] = type; }
     // Only the object rewriting changes an arity: tagging adds a first argument.
     void setArity(unsigned index, unsigned arity) { arity_[index] = arity; }

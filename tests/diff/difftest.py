@@ -8,11 +8,14 @@ brave or cautious answer. A disagreement prints the program, shrunk where possib
 
     difftest.py --kesp build/kesp --seed 1 --count 300 [--fragments normal,disjunctive,...]
                 [--kesp-args="-OH- --pospts"] [--option-sets="-OR-;-OS;-OGo0"]
+                [--with-fragments=query,stratified]
 
 The conflict-driven search runs with --kesp-args=--learn (make soak SOAK_ARGS=--learn).
 With --option-sets every program is solved by kesp once per set of options (separated by
 ';'), each against the one answer of clingo; --option-sets=rewritings runs the sets that
-exercise the rewritings, the body orderings and the grounders.
+exercise the rewritings, the body orderings and the grounders, --option-sets=magic the
+magic-sets rewriting (with --with-fragments=query,stratified every program has a chance of a
+query and keeps negation out of recursion).
 """
 import argparse
 import json
@@ -28,8 +31,11 @@ import diagtest
 LEARN_REFUSAL = "Option --learn is not applicable to programs with aggregates."
 FRAGMENTS = ["normal", "disjunctive", "strong", "constraints", "weak", "query", "aggregates",
              "builtins", "propositional", "undefined", "selfneg", "subsumed"]
+# Also "stratified", never drawn by default (--fragments=stratified,...): negation stays out of recursion.
 # No option may change an answer: the rewritings off and on, every body ordering, both grounders.
 REWRITING_OPTION_SETS = ["", "-OR-", "-ORdr-", "-OS", "-OGo0", "-OGo1", "-OGo2", "-OGp-", "-O0"]
+# Magic sets must answer every query as the whole program does (--option-sets=magic).
+MAGIC_OPTION_SETS = ["-DMS", "-ODMS"]
 
 
 class Program:
@@ -71,6 +77,9 @@ class Generator:
         self.consts = ["a", "b", "c"][: rng.randint(1, 3)] + (["1"] if rng.random() < 0.3 else [])
         self.strong = "strong" in self.fragments and rng.random() < 0.6
         self.defined = []  # the predicates of the rule heads so far
+        # "stratified": each predicate has a level; a head's predicates share one, a body
+        # uses lower or equal levels positively and only lower ones under "not".
+        self.level = {name: rng.randint(0, 2) for name, _ in self.preds} if "stratified" in self.fragments else None
 
     def pred_name(self, name):
         if self.strong and self.rng.random() < 0.25:
@@ -88,8 +97,9 @@ class Generator:
         rng = self.rng
         variables = []
         positives, negatives = [], []
+        allowed = self.below(head_preds, 1)
         for _ in range(rng.randint(0, max_len)):
-            name, arity = self.some_pred(self.defined + list(head_preds))
+            name, arity = self.some_pred(self.defined + list(head_preds), allowed)
             args = []
             for _ in range(arity):
                 if rng.random() < 0.6:
@@ -102,8 +112,9 @@ class Generator:
                 else:
                     args.append(rng.choice(self.consts))
             positives.append(atom_text(self.pred_name(name), args))
-        for _ in range(rng.randint(0, 2)):
-            name, arity = self.some_pred(self.defined + list(head_preds))
+        allowed = self.below(head_preds, 0)
+        for _ in range(rng.randint(0, 2) if allowed != [] else 0):
+            name, arity = self.some_pred(self.defined + list(head_preds), allowed)
             args = [self.term(variables) for _ in range(arity)]
             negatives.append(atom_text(self.pred_name(name), args))
         for literals in (positives, negatives):
@@ -111,11 +122,21 @@ class Generator:
                 literals.insert(rng.randrange(len(literals) + 1), rng.choice(literals))
         return positives, negatives, variables
 
-    def some_pred(self, preferred):
-        """One of preferred half of the time when there is one, else any predicate."""
+    def below(self, head_preds, slack):
+        """With levels, the predicates a body of these head predicates may use: levels below
+        the head's (slack 1: or equal); None for any."""
+        if self.level is None or not head_preds:
+            return None
+        top = self.level[head_preds[0][0]] + slack
+        return [p for p in self.preds if self.level[p[0]] < top]
+
+    def some_pred(self, preferred, allowed=None):
+        """One of preferred half of the time when there is one, else any predicate (of allowed)."""
+        pool = self.preds if allowed is None else allowed
+        preferred = [p for p in preferred if p in pool]
         if preferred and self.rng.random() < 0.5:
             return self.rng.choice(preferred)
-        return self.rng.choice(self.preds)
+        return self.rng.choice(pool)
 
     def term(self, variables):
         if variables and self.rng.random() < 0.6:
@@ -128,7 +149,9 @@ class Generator:
         size = 1
         if "disjunctive" in self.fragments and self.rng.random() < 0.4:
             size = self.rng.randint(2, 3)
-        return [self.some_pred(self.defined) for _ in range(size)]
+        first = self.some_pred(self.defined)
+        same = None if self.level is None else [p for p in self.preds if self.level[p[0]] == self.level[first[0]]]
+        return [first] + [self.some_pred(self.defined, same) for _ in range(size - 1)]
 
     def head(self, preds, variables):
         return [atom_text(self.pred_name(name), [self.term(variables) for _ in range(arity)])
@@ -177,8 +200,11 @@ class Generator:
                                         ":~ %s. [%d@%d,%s]" % (", ".join(body), weight, level, tuple_terms)))
         if "aggregates" in self.fragments:
             self.aggregates(prog)
-        if "query" in self.fragments and not prog.weak and rng.random() < 0.7:
-            name, arity = rng.choice(self.preds)
+        # With levels every program asks about a rule-defined predicate where it can, so that
+        # the magic-sets rewriting has something to restrict.
+        if "query" in self.fragments and not prog.weak and (self.level is not None or rng.random() < 0.7):
+            defined = [p for p in self.defined if p[1] > 0] if self.level is not None else []
+            name, arity = rng.choice(defined or self.preds)
             ground = rng.random() < 0.5 or arity == 0
             args = [rng.choice(self.consts) if ground else "X%d" % i for i in range(arity)]
             prog.query = (atom_text(name, args) + "?", name, args, ground)
@@ -485,18 +511,21 @@ def main():
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--count", type=int, default=300)
     ap.add_argument("--fragments", default=",".join(FRAGMENTS))
+    ap.add_argument("--with-fragments", default="", help="fragments that every program gets")
     ap.add_argument("--timeout", type=float, default=20)
     ap.add_argument("--kesp-args", default="", help="options given to every kesp run")
     ap.add_argument("--option-sets", default="",
                     help="';'-separated option sets, each run on every program; 'rewritings' for the standard ones")
     opts = ap.parse_args()
-    sets = REWRITING_OPTION_SETS if opts.option_sets == "rewritings" else opts.option_sets.split(";")
+    presets = {"rewritings": REWRITING_OPTION_SETS, "magic": MAGIC_OPTION_SETS}
+    sets = presets.get(opts.option_sets) or opts.option_sets.split(";")
     commands = [[opts.kesp] + opts.kesp_args.split() + extra.split() for extra in sets]
     fragments = [f for f in opts.fragments.split(",") if f]
+    always = [f for f in opts.with_fragments.split(",") if f]
     failures = refused = 0
     for i in range(opts.count):
         rng = random.Random(opts.seed * 1000003 + i)
-        prog = Generator(rng, rng.sample(fragments, rng.randint(1, len(fragments)))).program()
+        prog = Generator(rng, rng.sample(fragments, rng.randint(1, len(fragments))) + always).program()
         c = run_clingo(prog, opts.timeout)
         results = [(k,) + disagree(k, prog, opts.timeout, c) for k in commands]
         if any(bad and k[0] == "error" and LEARN_REFUSAL in k[2] for _, bad, k, _ in results):
