@@ -29,6 +29,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import aggregate_families  # noqa: E402
 import compare_ground  # noqa: E402
 import diagnosis_family  # noqa: E402
+import magic_families  # noqa: E402
 import odbc_families  # noqa: E402
 import plan_families  # noqa: E402
 import search_families  # noqa: E402
@@ -101,6 +102,15 @@ def search(family, sizes):
         clingo_args = [] if optimise else ["-n", "0" if every else "1", "--outf=0", "-V0"]
         yield Instance(family, n, kesp_text, clingo_text, kesp_args, clingo_args,
                        lambda k, c, f=family: search_families.compare(f, k, c), learn=True)
+
+
+def magic(family, sizes):
+    """A query with a bound argument, kesp with -DMS and (rows ending in -off) without it."""
+    for n in sizes:
+        kesp_text, clingo_text = magic_families.FAMILIES[family](n)
+        for label, extra in ((family, ["-DMS"]), (family + "-off", [])):
+            yield Instance(label, n, kesp_text, clingo_text, ["-silent", "-brave"] + extra, ["--outf=0", "-V0"],
+                           magic_families.answer)
 
 
 def aggregates(family, sizes):
@@ -185,6 +195,8 @@ def suite(quick):
     yield from grounding("join", pick([1000, 3000, 10000]))
     yield from grounding("badjoin", pick([10000, 30000, 100000]))
     yield from winmove(pick([30000, 100000, 300000]))
+    yield from magic("magic-tc", pick([25000, 50000, 100000]))
+    yield from magic("magic-sg", pick([25000, 50000, 100000]))
     yield from search("colouring", pick([100, 200, 400]))
     yield from search("hamiltonian", pick([20, 40, 60]))
     yield from search("queens", pick([12, 20, 28]))
