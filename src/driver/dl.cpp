@@ -509,10 +509,6 @@ GeneratorSettings generatorSettings() {
 }
 
 void searchAnswerSets(const RunSettings &run, const Costs &costs) {
-    if (OptionLearn && AGGREGATEATOM::aggregateFunctionsCount > 0) {
-        std::cerr << "Option --learn is not applicable to programs with aggregates.\n";
-        SafeExit(1);
-    }
     bool hcf = programIsHCF();
     unsigned models = run.models;  // the generator counts down what is left to find
     if (OptionVerbosity) std::cout << '\n';

@@ -12,10 +12,6 @@
 LEARNING_SEARCH::LEARNING_SEARCH(MODEL_GENERATOR &generator, GINTERPRET &I)
     : g_(generator), I_(I), solver_(generator.learnStatistics), baseCost_(I.cost) {}
 
-namespace {
-constexpr uint32_t NONE = ~0u;
-}  // namespace
-
 // --- translation ---
 
 bool LEARNING_SEARCH::translate() {
@@ -39,6 +35,7 @@ bool LEARNING_SEARCH::translate() {
     }
     // Before any program clause, while level 0 holds what the well-founded cost counted.
     translateWeakConstraints();
+    translateAggregates();
     const GROUND_PROGRAM &p = g_.program_;
     bodyLit_.resize(p.ruleCount());
     for (uint32_t r = 0; consistent && r < p.ruleCount(); ++r) {
@@ -48,7 +45,9 @@ bool LEARNING_SEARCH::translate() {
         for (uint32_t h : p.head(r)) clause_.push_back(literal(h, false));
         consistent = solver_.addProgramClause(clause_);
     }
-    for (size_t i = 0; consistent && i < openAtoms_.size(); ++i) consistent = translateSupport(openAtoms_[i]);
+    // An aggregate atom owes its value to its elements, not to rules.
+    for (size_t i = 0; consistent && i < openAtoms_.size(); ++i)
+        if (!isAggregate(openAtoms_[i])) consistent = translateSupport(openAtoms_[i]);
     for (uint32_t c = 0; consistent && c < p.constraintCount(); ++c) {
         clause_.clear();
         for (uint32_t a : p.posLiterals(c)) clause_.push_back(literal(a, true));
@@ -57,6 +56,9 @@ bool LEARNING_SEARCH::translate() {
     }
     indexWeakConstraints();
     clauseStamp_.assign(2 * size_t(solver_.varCount()), 0);
+    reasonKind_.assign(solver_.varCount(), BY_AGGREGATE);
+    reasonData_.assign(solver_.varCount(), 0);
+    reasonExtra_.assign(solver_.varCount(), 0);
     inSet_.assign(atomCount_, 0);
     pending_.assign(p.ruleCount(), 0);
     ruleStamp_.assign(p.ruleCount(), 0);
@@ -121,6 +123,7 @@ void LEARNING_SEARCH::translateWeakConstraints() {
             continue;
         }
         weak_.push_back({begin, size, p.level(c), p.weight(c), 0});
+        maxWeakWeight_ = std::max(maxWeakWeight_, p.weight(c));
     }
 }
 
@@ -136,10 +139,15 @@ void LEARNING_SEARCH::indexWeakConstraints() {
             weakOccurrences_[counts[weakLits_[i]]++] = w;
 }
 
-// --- weak constraints as a bound ---
+// --- the theory: aggregates and weak constraints as a bound ---
 
+// Every counter takes l in before anything is checked, since onUndo takes it back whether
+// or not a check failed.
 bool LEARNING_SEARCH::onTrue(LIT l) {
-    if (weak_.empty()) return true;
+    uint32_t var = litVar(l);
+    bool element = !functions_.empty() && var < atomCount_;
+    if (element) countElement(var, !litNegative(l), 1);
+    if (weak_.empty()) return !element || checkLiteral(l);
     bool raised = false;
     for (uint32_t i = weakOccurrenceStart_[l]; i < weakOccurrenceStart_[l + 1]; ++i) {
         WEAK &w = weak_[weakOccurrences_[i]];
@@ -148,12 +156,25 @@ bool LEARNING_SEARCH::onTrue(LIT l) {
         violated_.push_back(weakOccurrences_[i]);
         raised = true;
     }
-    if (!raised || !exceedsBound()) return true;
-    boundConflict();
-    return false;
+    if (raised && exceedsBound()) {
+        boundConflict();
+        return false;
+    }
+    if (element && !checkLiteral(l)) return false;
+    if (raised) return propagateBound();
+    for (uint32_t i = weakOccurrenceStart_[l]; i < weakOccurrenceStart_[l + 1]; ++i)
+        if (!propagateBound(weakOccurrences_[i])) return false;
+    return true;
+}
+
+// The aggregates whose elements or atom l assigns.
+bool LEARNING_SEARCH::checkLiteral(LIT l) {
+    uint32_t var = litVar(l);
+    return checkFunctionsOf(var, !litNegative(l)) && (!isAggregate(var) || checkAggregate(aggregateOf_[var], true, true));
 }
 
 void LEARNING_SEARCH::onUndo(LIT l) {
+    if (!functions_.empty() && litVar(l) < atomCount_) countElement(litVar(l), !litNegative(l), -1);
     if (weak_.empty()) return;
     for (uint32_t i = weakOccurrenceStart_[l]; i < weakOccurrenceStart_[l + 1]; ++i) {
         WEAK &w = weak_[weakOccurrences_[i]];
@@ -163,14 +184,76 @@ void LEARNING_SEARCH::onUndo(LIT l) {
     }
 }
 
-// Optimising, a cost reaching the best one cuts; enumerating, a cost above it.
-bool LEARNING_SEARCH::exceedsBound() const {
+void LEARNING_SEARCH::explain(LIT l, std::vector<LIT> &out) {
+    out.clear();
+    uint32_t var = litVar(l);
+    if (reasonKind_[var] == BY_AGGREGATE)
+        aggregateReason(reasonData_[var], static_cast<uint8_t>(reasonExtra_[var]), solver_.position(var), out);
+    else
+        boundReason(reasonExtra_[var], reasonData_[var], l, out);
+}
+
+bool LEARNING_SEARCH::theoryImply(LIT l, uint8_t kind, uint32_t data, uint32_t extra) {
+    int value = solver_.value(l);
+    if (value == 1) return true;
+    bool tainted = kind == BY_BOUND && !g_.nonStrictPruning;
+    if (value == -1) {
+        theoryClause_.assign(1, l);
+        std::vector<LIT> &reason = theoryReason_;
+        reason.clear();
+        if (kind == BY_AGGREGATE)
+            aggregateReason(data, static_cast<uint8_t>(extra), NONE, reason);
+        else
+            boundReason(extra, data, l, reason);
+        theoryClause_.insert(theoryClause_.end(), reason.begin(), reason.end());
+        solver_.setConflict(theoryClause_, tainted);
+        return false;
+    }
+    uint32_t var = litVar(l);
+    reasonKind_[var] = kind;
+    reasonData_[var] = data;
+    reasonExtra_[var] = extra;
+    solver_.imply(l, tainted);
+    return true;
+}
+
+// Optimising, a cost reaching the best one cuts; enumerating, a cost above it. With weight
+// added at level (from 1), or nothing added at level 0.
+bool LEARNING_SEARCH::exceedsBound(unsigned level, uint32_t weight) const {
     const COST &best = g_.bestCost;
     for (size_t i = cost_.size(); i-- > 0;) {
-        uint64_t value = baseCost_.values[i] + cost_[i];
+        uint64_t value = baseCost_.values[i] + cost_[i] + (i + 1 == level ? weight : 0);
         if (value != best.values[i]) return value > best.values[i];
     }
     return !g_.nonStrictPruning;
+}
+
+// After the cost rose. No weight at the highest level passing the bound, none at all does.
+bool LEARNING_SEARCH::propagateBound() {
+    if (!exceedsBound(static_cast<unsigned>(cost_.size()), maxWeakWeight_)) return true;
+    for (uint32_t w = 0; w < weak_.size(); ++w)
+        if (!propagateBound(w)) return false;
+    return true;
+}
+
+bool LEARNING_SEARCH::propagateBound(uint32_t w) {
+    const WEAK &weak = weak_[w];
+    if (weak.trueCount + 1 != weak.size || !exceedsBound(weak.level, weak.weight)) return true;
+    // The literal not yet counted true; when it is true already, its own turn comes.
+    for (uint32_t i = weak.begin; i < weak.begin + weak.size; ++i)
+        if (solver_.value(weakLits_[i]) != 1)
+            return theoryImply(negation(weakLits_[i]), BY_BOUND, w, static_cast<uint32_t>(violated_.size()));
+    return true;
+}
+
+// The first violatedCount violated weak constraints with the other literals of w: the
+// literal of w that l denies would pass the bound.
+void LEARNING_SEARCH::boundReason(uint32_t violatedCount, uint32_t w, LIT l, std::vector<LIT> &out) const {
+    for (uint32_t k = 0; k < violatedCount; ++k)
+        for (uint32_t i = weak_[violated_[k]].begin; i < weak_[violated_[k]].begin + weak_[violated_[k]].size; ++i)
+            out.push_back(negation(weakLits_[i]));
+    for (uint32_t i = weak_[w].begin; i < weak_[w].begin + weak_[w].size; ++i)
+        if (weakLits_[i] != negation(l)) out.push_back(negation(weakLits_[i]));
 }
 
 // The violated weak constraints together reach the bound: one of their bodies must fail.
@@ -282,7 +365,7 @@ void LEARNING_SEARCH::prepareStability() {
     }
     for (uint32_t a = 0; a < atomCount_; ++a) {
         bool open = I_[a] == UNDEFINED || wasMustBeTrue_[a];
-        if (!open) continue;
+        if (!open || isAggregate(a)) continue;
         checkedAtoms_.push_back(a);
         unsigned c = graph ? graph->componentOf(a) : DEPGRAPH<GATOM>::NONE;
         if (shifted_ && c != DEPGRAPH<GATOM>::NONE && graph->isCyclic(c)) cyclicAtoms_.push_back(a);

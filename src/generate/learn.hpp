@@ -1,6 +1,6 @@
 // The conflict-driven search (--learn): the ground program as nogoods of its completion,
-// loop nogoods from the unfounded sets of candidates, and weak constraints as a cost bound
-// whose violations are nogoods. It reports answer sets through the generator's callbacks,
+// loop nogoods from the unfounded sets of candidates, aggregates and the cost bound of weak
+// constraints as a theory that implies literals and explains them on demand. It reports answer sets through the generator's callbacks,
 // as the look-ahead search does.
 #pragma once
 
@@ -18,6 +18,7 @@ class LEARNING_SEARCH : public NOGOOD_SOLVER::THEORY {
 
     bool onTrue(LIT l) override;
     void onUndo(LIT l) override;
+    void explain(LIT l, std::vector<LIT> &out) override;
 
   private:
     // --- translation ---
@@ -48,10 +49,33 @@ class LEARNING_SEARCH : public NOGOOD_SOLVER::THEORY {
     bool rejectCandidate();
     bool blockModel();
     bool conflictStep(bool keep);
-    bool exceedsBound() const;
+    // Whether the cost, with weight added at level (0: nothing), passes the bound.
+    bool exceedsBound(unsigned level = 0, uint32_t weight = 0) const;
     void boundConflict();
+    // The weak constraints all of whose literals but one are true and whose weight would
+    // pass the bound: that literal is false.
+    bool propagateBound();
+    bool propagateBound(uint32_t w);
+    void boundReason(uint32_t violatedCount, uint32_t w, LIT except, std::vector<LIT> &out) const;
     void pushClauseLit(LIT l);
+    // Implies l for the theory, with the reason kind and data that explain() reads; on a
+    // false l the reason with l is the conflict.
+    bool theoryImply(LIT l, uint8_t kind, uint32_t data, uint32_t extra);
+    bool checkLiteral(LIT l);
 
+    // --- aggregates (learn_aggregates.cpp) ---
+    void translateAggregates();
+    bool isAggregate(uint32_t atom) const { return atom < aggregateOf_.size() && aggregateOf_[atom] != NONE; }
+    void countElement(uint32_t atom, bool positive, int direction);
+    bool checkFunctionsOf(uint32_t atom, bool positive);
+    bool checkAggregate(uint32_t index, bool loChanged, bool hiChanged);
+    bool checkSum(uint32_t index, bool loChanged, bool hiChanged);
+    bool checkByValue(uint32_t index);
+    bool forceElements(uint32_t index, long long threshold, uint8_t mask, bool raise);
+    void aggregateReason(uint32_t index, uint8_t mask, uint32_t before, std::vector<LIT> &out) const;
+    LIT trueLiteral(uint32_t var) const { return literal(var, solver_.value(literal(var, false)) != 1); }
+
+    static constexpr uint32_t NONE = ~0u;
     MODEL_GENERATOR &g_;
     GINTERPRET &I_;
     NOGOOD_SOLVER solver_;
@@ -74,6 +98,41 @@ class LEARNING_SEARCH : public NOGOOD_SOLVER::THEORY {
     std::vector<uint64_t> cost_;      // by level, of the violated ones
     std::vector<uint32_t> violated_;  // in the order they became violated
     COST baseCost_;                   // the cost of the well-founded consequences
+
+    // What the theory implied a variable from: kind, and data and extra by kind (an
+    // aggregate: its index and which literals explain it; the bound: the weak constraint
+    // and how many violated ones counted then).
+    enum : uint8_t { BY_AGGREGATE, BY_BOUND };
+    std::vector<uint8_t> reasonKind_;
+    std::vector<uint32_t> reasonData_, reasonExtra_;
+    std::vector<LIT> theoryClause_, theoryReason_;
+    uint32_t maxWeakWeight_ = 0;
+
+    // Aggregates. A function's elements (its atoms with their weights, 1 for #count) from
+    // elements_[begin]; for #count and #sum the least and greatest value the elements
+    // seen so far leave possible; for the others how many elements are still unseen, the
+    // value being taken once all are. An aggregate atom: its function and guards.
+    enum : uint8_t { BY_AGGREGATE_ATOM = 1, RAISERS = 2, LOWERERS = 4, ALL_ELEMENTS = 8 };
+    struct ELEMENT {
+        uint32_t atom;
+        int weight;
+    };
+    struct FUNCTION {
+        uint32_t begin, end;
+        long long lo, hi;
+        uint32_t unseen;
+        long long maxWeight;  // the greatest absolute weight
+        bool sum;
+    };
+    struct AGGREGATE {
+        uint32_t atom, function;
+        long long lowest, highest;  // the guards
+        long long lo0, hi0;         // the function's bounds before any element is seen
+    };
+    std::vector<ELEMENT> elements_;
+    std::vector<FUNCTION> functions_;  // by the generator's function number
+    std::vector<AGGREGATE> aggregates_;
+    std::vector<uint32_t> aggregateOf_;  // by atom: its index in aggregates_, or NONE
 
     // Stability: the true atoms not yet derived, and per rule its positive body atoms among them.
     bool shifted_ = false;

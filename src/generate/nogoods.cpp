@@ -33,6 +33,7 @@ uint32_t NOGOOD_SOLVER::newVar() {
     uint32_t var = varCount();
     level_.push_back(0);
     reason_.push_back(NO_REASON);
+    position_.push_back(0);
     litValue_.insert(litValue_.end(), 2, 0);
     watches_.resize(litValue_.size());
     phase_.push_back(0);
@@ -90,8 +91,21 @@ void NOGOOD_SOLVER::enqueue(LIT l, uint32_t reason) {
     litValue_[negation(l)] = -1;
     level_[var] = decisionLevel();
     reason_[var] = reason;
+    position_[var] = static_cast<uint32_t>(trail_.size());
     trail_.push_back(l);
-    if (decisionLevel() == 0 && reason != NO_REASON && (flags(reason) & TAINTED)) level0Tainted_ = true;
+    if (decisionLevel() == 0 && (reason == THEORY_TAINTED || (isClause(reason) && (flags(reason) & TAINTED))))
+        level0Tainted_ = true;
+}
+
+std::span<const LIT> NOGOOD_SOLVER::reasonOf(uint32_t var, bool &tainted) {
+    uint32_t c = reason_[var];
+    if (isClause(c)) {
+        tainted |= (flags(c) & TAINTED) != 0;
+        return {lits(c) + 1, lits(c) + size(c)};
+    }
+    tainted |= c == THEORY_TAINTED;
+    theory_->explain(makeLit(var, value(makeLit(var, false)) != 1), explained_);
+    return explained_;
 }
 
 bool NOGOOD_SOLVER::locked(uint32_t c) {
@@ -220,10 +234,10 @@ void NOGOOD_SOLVER::analyze(std::vector<LIT> &learnt, int &backLevel, bool &tain
         if (--pathCount == 0) break;
         uint32_t c = reason_[litVar(p)];
         assert(c != NO_REASON);
-        bumpClause(c);
-        tainted |= (flags(c) & TAINTED) != 0;
-        from = lits(c) + 1;
-        to = lits(c) + size(c);
+        if (isClause(c)) bumpClause(c);
+        std::span<const LIT> reason = reasonOf(litVar(p), tainted);
+        from = reason.data();
+        to = from + reason.size();
     }
     learnt[0] = negation(p);
     minimise(learnt, tainted);
@@ -253,11 +267,9 @@ bool NOGOOD_SOLVER::redundant(LIT l, uint32_t levels, bool &tainted) {
     analyzeStack_.assign(1, l);
     size_t top = analyzeClear_.size();
     while (!analyzeStack_.empty()) {
-        uint32_t c = reason_[litVar(analyzeStack_.back())];
+        uint32_t reasonVar = litVar(analyzeStack_.back());
         analyzeStack_.pop_back();
-        tainted |= (flags(c) & TAINTED) != 0;
-        for (uint32_t k = 1; k < size(c); ++k) {
-            LIT q = lits(c)[k];
+        for (LIT q : reasonOf(reasonVar, tainted)) {
             uint32_t var = litVar(q);
             if (seen_[var] || level_[var] == 0) continue;
             if (reason_[var] == NO_REASON || !(abstractLevel(var) & levels)) {
@@ -426,7 +438,7 @@ void NOGOOD_SOLVER::collectGarbage() {
         arena_[c + 2] = moved;
     }
     for (LIT l : trail_)
-        if (uint32_t &r = reason_[litVar(l)]; r != NO_REASON) r = arena_[r + 2];
+        if (uint32_t &r = reason_[litVar(l)]; isClause(r)) r = arena_[r + 2];
     for (uint32_t &c : learnts_) c = arena_[c + 2];
     arena_.swap(fresh);
     wasted_ = 0;

@@ -25,6 +25,9 @@ struct LearnStatistics {
 class NOGOOD_SOLVER {
   public:
     static constexpr uint32_t NO_REASON = ~0u;
+    // The reasons of literals the theory implied: it explains them when asked, the second
+    // when they rest on a cost bound.
+    static constexpr uint32_t THEORY_REASON = ~1u, THEORY_TAINTED = ~2u;
     // Clause flags. A tainted clause depends on a cost bound that may later be relaxed; a
     // kept one is never deleted by the reduction.
     static constexpr uint32_t LEARNT = 1, TAINTED = 2, DELETED = 4, KEPT = 8;
@@ -38,6 +41,8 @@ class NOGOOD_SOLVER {
     int levelOf(uint32_t var) const { return level_[var]; }
     int decisionLevel() const { return static_cast<int>(trailLimits_.size()); }
     std::span<const LIT> trail() const { return trail_; }
+    // The place of an assigned variable on the trail.
+    uint32_t position(uint32_t var) const { return position_[var]; }
     // The decision literal that opened level l (from 1).
     LIT decisionAt(int l) const { return trail_[trailLimits_[l - 1]]; }
 
@@ -52,6 +57,8 @@ class NOGOOD_SOLVER {
     bool conflictTainted() const { return conflictTainted_; }
     // Sets a conflict found outside the clauses: the literals must all be false.
     void setConflict(std::span<const LIT> lits, bool tainted);
+    // Asserts the open literal l on behalf of the theory, which explains it on demand.
+    void imply(LIT l, bool tainted) { enqueue(l, tainted ? THEORY_TAINTED : THEORY_REASON); }
     // Learns from the conflict and backjumps; false when the conflict holds at level 0.
     // keep: the conflict itself is added too, never to be deleted (a loop nogood).
     bool resolveConflict(bool keepConflict);
@@ -71,13 +78,15 @@ class NOGOOD_SOLVER {
     // asserts the units again; false when they contradict.
     bool dropTainted();
 
-    // Hooks for weak constraints: called once per literal in trail order when it is
-    // propagated, and in reverse when it is taken back.
+    // Hooks for aggregates and weak constraints: called once per literal in trail order
+    // when it is propagated, and in reverse when it is taken back.
     struct THEORY {
         virtual ~THEORY() = default;
-        // False on a conflict, set through setConflict.
+        // False on a conflict, set through setConflict; may imply literals.
         virtual bool onTrue(LIT l) = 0;
         virtual void onUndo(LIT l) = 0;
+        // Into out, the false literals (all assigned before l) that made the theory imply l.
+        virtual void explain(LIT l, std::vector<LIT> &out) = 0;
     };
     void setTheory(THEORY *theory) { theory_ = theory; }
     bool level0Tainted() const { return level0Tainted_; }
@@ -96,6 +105,9 @@ class NOGOOD_SOLVER {
     uint32_t addClause(std::span<const LIT> lits, uint32_t flags, uint32_t lbd);
     void attach(uint32_t c);
     void enqueue(LIT l, uint32_t reason);
+    static bool isClause(uint32_t reason) { return reason < THEORY_TAINTED; }
+    // The false literals of the reason of var's value, with its taint.
+    std::span<const LIT> reasonOf(uint32_t var, bool &tainted);
     bool locked(uint32_t c);
     uint32_t computeLBD(std::span<const LIT> lits);
     void analyze(std::vector<LIT> &learnt, int &backLevel, bool &tainted);
@@ -125,7 +137,7 @@ class NOGOOD_SOLVER {
     std::vector<std::vector<WATCHER>> watches_;  // by the literal whose falsity wakes them
     std::vector<int8_t> litValue_;
     std::vector<int> level_;
-    std::vector<uint32_t> reason_;
+    std::vector<uint32_t> reason_, position_;
     std::vector<uint8_t> phase_, seen_;
     std::vector<double> activity_;
     std::vector<uint32_t> heap_, heapIndex_;
@@ -134,7 +146,7 @@ class NOGOOD_SOLVER {
     std::vector<uint32_t> trailLimits_;
     size_t queueHead_ = 0, theoryHead_ = 0;  // the theory has seen the trail up to theoryHead_
     bool level0Tainted_ = false;
-    std::vector<LIT> conflict_, learnt_, analyzeStack_, analyzeClear_;
+    std::vector<LIT> conflict_, learnt_, analyzeStack_, analyzeClear_, explained_;
     bool conflictTainted_ = false;
     std::vector<uint32_t> levelStamp_;  // by level, or by literal while a program clause is added
     uint32_t stamp_ = 0;
