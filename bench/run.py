@@ -120,7 +120,7 @@ def aggregates(family, sizes):
         return "same (%s)" % ("sat" if k else "unsat") if k == c else "DIFFERENT"
     for n in sizes:
         kesp_text, clingo_text = aggregate_families.FAMILIES[family](n, 1)
-        yield Instance("agg-" + family, n, kesp_text, clingo_text, ["-silent", "-n=1"], ["1"], answer)
+        yield Instance("agg-" + family, n, kesp_text, clingo_text, ["-silent", "-n=1"], ["1"], answer, learn=True)
 
 
 def chain_text(n, variables, clingo):

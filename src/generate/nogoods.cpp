@@ -383,6 +383,10 @@ void NOGOOD_SOLVER::maybeRestartOrReduce() {
     ++stats_.restarts;
     conflictsToRestart_ = luby(++restartIndex_) * RESTART_UNIT;
     backtrack(0);
+    // Saved phases steer back into the part of the space just left; a restart starts again
+    // from false (minimal models), or a bound such as "at most k true" fills up with the
+    // same atoms every time.
+    std::fill(phase_.begin(), phase_.end(), 0);
 }
 
 // --- activities ---

@@ -26,9 +26,6 @@ import tempfile
 
 import diagtest
 
-# With --learn in --kesp-args, kesp refuses programs with aggregates with this message:
-# such programs are counted apart, never as passed.
-LEARN_REFUSAL = "Option --learn is not applicable to programs with aggregates."
 FRAGMENTS = ["normal", "disjunctive", "strong", "constraints", "weak", "query", "aggregates",
              "builtins", "propositional", "undefined", "selfneg", "subsumed"]
 # Also "stratified", never drawn by default (--fragments=stratified,...): negation stays out of recursion.
@@ -522,15 +519,12 @@ def main():
     commands = [[opts.kesp] + opts.kesp_args.split() + extra.split() for extra in sets]
     fragments = [f for f in opts.fragments.split(",") if f]
     always = [f for f in opts.with_fragments.split(",") if f]
-    failures = refused = 0
+    failures = 0
     for i in range(opts.count):
         rng = random.Random(opts.seed * 1000003 + i)
         prog = Generator(rng, rng.sample(fragments, rng.randint(1, len(fragments))) + always).program()
         c = run_clingo(prog, opts.timeout)
         results = [(k,) + disagree(k, prog, opts.timeout, c) for k in commands]
-        if any(bad and k[0] == "error" and LEARN_REFUSAL in k[2] for _, bad, k, _ in results):
-            refused += 1
-            continue
         kesp = next((command for command, bad, _, _ in results if bad), None)
         if kesp:
             failures += 1
@@ -543,8 +537,8 @@ def main():
             print("--- clingo: %s" % (c,))
             if failures >= 5:
                 break
-    passed = (opts.count if failures < 5 else i + 1) - failures - refused
-    print("%d passed, %d failed" % (passed, failures) + (", %d refused by --learn" % refused if refused else ""))
+    passed = (opts.count if failures < 5 else i + 1) - failures
+    print("%d passed, %d failed" % (passed, failures))
     # The diagnosis front-end on theories of its own, a third as many as the programs.
     failures += diagtest.run(opts.kesp, opts.seed, opts.count // 3, opts.timeout)
     return 1 if failures else 0
