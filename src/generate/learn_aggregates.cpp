@@ -99,17 +99,18 @@ bool LEARNING_SEARCH::checkSum(uint32_t index, bool loChanged, bool hiChanged) {
         if (!theoryImply(atom, BY_AGGREGATE, index, mask)) return false;
     }
     int value = solver_.value(atom);
+    bool upperGuard = A.highest != LLONG_MAX;  // without one nothing passes it
     if (value == 1) {
         // Within the guards: no element may take the value above the highest or below the lowest.
         uint8_t mask = BY_AGGREGATE_ATOM;
-        if (loChanged && !forceElements(index, A.highest - F.lo, mask | RAISERS, false)) return false;
+        if (loChanged && upperGuard && !forceElements(index, A.highest - F.lo, mask | RAISERS, false)) return false;
         return !hiChanged || forceElements(index, F.hi - A.lowest, mask | LOWERERS, true);
     }
     if (value == -1) {
         // Outside: once the value cannot fall below the lowest it must pass the highest, and
         // the other way round.
         uint8_t mask = BY_AGGREGATE_ATOM | RAISERS | LOWERERS;
-        if (F.lo >= A.lowest && !forceElements(index, F.hi - A.highest - 1, mask, true)) return false;
+        if (upperGuard && F.lo >= A.lowest && !forceElements(index, F.hi - A.highest - 1, mask, true)) return false;
         return F.hi > A.highest || forceElements(index, A.lowest - F.lo - 1, mask, false);
     }
     return true;
