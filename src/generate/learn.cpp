@@ -170,7 +170,8 @@ bool LEARNING_SEARCH::onTrue(LIT l) {
 // The aggregates whose elements or atom l assigns.
 bool LEARNING_SEARCH::checkLiteral(LIT l) {
     uint32_t var = litVar(l);
-    return checkFunctionsOf(var, !litNegative(l)) && (!isAggregate(var) || checkAggregate(aggregateOf_[var], true, true));
+    return checkFunctionsOf(var, !litNegative(l)) &&
+           (!isAggregate(var) || checkAggregate(aggregateOf_[var], true, true));
 }
 
 void LEARNING_SEARCH::onUndo(LIT l) {
@@ -188,7 +189,8 @@ void LEARNING_SEARCH::explain(LIT l, std::vector<LIT> &out) {
     out.clear();
     uint32_t var = litVar(l);
     if (reasonKind_[var] == BY_AGGREGATE)
-        aggregateReason(reasonData_[var], static_cast<uint8_t>(reasonExtra_[var]), solver_.position(var), out);
+        aggregateReason(reasonData_[var], static_cast<uint8_t>(reasonExtra_[var]), solver_.position(var),
+                        out);
     else
         boundReason(reasonExtra_[var], reasonData_[var], l, out);
 }
@@ -250,7 +252,8 @@ bool LEARNING_SEARCH::propagateBound(uint32_t w) {
 // literal of w that l denies would pass the bound.
 void LEARNING_SEARCH::boundReason(uint32_t violatedCount, uint32_t w, LIT l, std::vector<LIT> &out) const {
     for (uint32_t k = 0; k < violatedCount; ++k)
-        for (uint32_t i = weak_[violated_[k]].begin; i < weak_[violated_[k]].begin + weak_[violated_[k]].size; ++i)
+        for (uint32_t i = weak_[violated_[k]].begin; i < weak_[violated_[k]].begin + weak_[violated_[k]].size;
+             ++i)
             out.push_back(negation(weakLits_[i]));
     for (uint32_t i = weak_[w].begin; i < weak_[w].begin + weak_[w].size; ++i)
         if (weakLits_[i] != negation(l)) out.push_back(negation(weakLits_[i]));

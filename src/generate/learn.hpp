@@ -1,7 +1,7 @@
 // The conflict-driven search (--learn): the ground program as nogoods of its completion,
 // loop nogoods from the unfounded sets of candidates, aggregates and the cost bound of weak
-// constraints as a theory that implies literals and explains them on demand. It reports answer sets through the generator's callbacks,
-// as the look-ahead search does.
+// constraints as a theory that implies literals and explains them on demand. It reports answer sets through
+// the generator's callbacks, as the look-ahead search does.
 #pragma once
 
 #include <cstdint>

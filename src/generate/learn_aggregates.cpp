@@ -18,10 +18,13 @@ namespace {
 const AGGREGATEFUNCTION &functionNumbered(uint32_t f) { return *AGGREGATEATOM::i2hAggregateFunctionTable[f]; }
 
 bool sumLike(AGGREGATEFUNCTION::KIND kind) {
-    return kind == AGGREGATEFUNCTION::COUNT || kind == AGGREGATEFUNCTION::SUM || kind == AGGREGATEFUNCTION::AVG;
+    return kind == AGGREGATEFUNCTION::COUNT || kind == AGGREGATEFUNCTION::SUM ||
+           kind == AGGREGATEFUNCTION::AVG;
 }
 
-int weightOf(uint32_t f, int value) { return functionNumbered(f).kind == AGGREGATEFUNCTION::COUNT ? 1 : value; }
+int weightOf(uint32_t f, int value) {
+    return functionNumbered(f).kind == AGGREGATEFUNCTION::COUNT ? 1 : value;
+}
 
 long long magnitude(int weight) { return weight < 0 ? -static_cast<long long>(weight) : weight; }
 
@@ -103,14 +106,16 @@ bool LEARNING_SEARCH::checkSum(uint32_t index, bool loChanged, bool hiChanged) {
     if (value == 1) {
         // Within the guards: no element may take the value above the highest or below the lowest.
         uint8_t mask = BY_AGGREGATE_ATOM;
-        if (loChanged && upperGuard && !forceElements(index, A.highest - F.lo, mask | RAISERS, false)) return false;
+        if (loChanged && upperGuard && !forceElements(index, A.highest - F.lo, mask | RAISERS, false))
+            return false;
         return !hiChanged || forceElements(index, F.hi - A.lowest, mask | LOWERERS, true);
     }
     if (value == -1) {
         // Outside: once the value cannot fall below the lowest it must pass the highest, and
         // the other way round.
         uint8_t mask = BY_AGGREGATE_ATOM | RAISERS | LOWERERS;
-        if (upperGuard && F.lo >= A.lowest && !forceElements(index, F.hi - A.highest - 1, mask, true)) return false;
+        if (upperGuard && F.lo >= A.lowest && !forceElements(index, F.hi - A.highest - 1, mask, true))
+            return false;
         return F.hi > A.highest || forceElements(index, A.lowest - F.lo - 1, mask, false);
     }
     return true;
@@ -160,7 +165,8 @@ bool LEARNING_SEARCH::checkByValue(uint32_t index) {
 }
 
 // Into out, the negations of the literals assigned before position before that mask selects.
-void LEARNING_SEARCH::aggregateReason(uint32_t index, uint8_t mask, uint32_t before, std::vector<LIT> &out) const {
+void LEARNING_SEARCH::aggregateReason(uint32_t index, uint8_t mask, uint32_t before,
+                                      std::vector<LIT> &out) const {
     const AGGREGATE &A = aggregates_[index];
     const FUNCTION &F = functions_[A.function];
     if (mask & BY_AGGREGATE_ATOM) out.push_back(negation(trueLiteral(A.atom)));
