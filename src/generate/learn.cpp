@@ -188,11 +188,15 @@ void LEARNING_SEARCH::onUndo(LIT l) {
 void LEARNING_SEARCH::explain(LIT l, std::vector<LIT> &out) {
     out.clear();
     uint32_t var = litVar(l);
-    if (reasonKind_[var] == BY_AGGREGATE)
-        aggregateReason(reasonData_[var], static_cast<uint8_t>(reasonExtra_[var]), solver_.position(var),
-                        out);
+    reasonOf(l, reasonKind_[var], reasonData_[var], reasonExtra_[var], solver_.position(var), out);
+}
+
+void LEARNING_SEARCH::reasonOf(LIT l, uint8_t kind, uint32_t data, uint32_t extra, uint32_t before,
+                               std::vector<LIT> &out) const {
+    if (kind == BY_AGGREGATE)
+        aggregateReason(data, static_cast<uint8_t>(extra), before, out);
     else
-        boundReason(reasonExtra_[var], reasonData_[var], l, out);
+        boundReason(extra, data, l, out);
 }
 
 bool LEARNING_SEARCH::theoryImply(LIT l, uint8_t kind, uint32_t data, uint32_t extra) {
@@ -201,13 +205,7 @@ bool LEARNING_SEARCH::theoryImply(LIT l, uint8_t kind, uint32_t data, uint32_t e
     bool tainted = kind == BY_BOUND && !g_.nonStrictPruning;
     if (value == -1) {
         theoryClause_.assign(1, l);
-        std::vector<LIT> &reason = theoryReason_;
-        reason.clear();
-        if (kind == BY_AGGREGATE)
-            aggregateReason(data, static_cast<uint8_t>(extra), NONE, reason);
-        else
-            boundReason(extra, data, l, reason);
-        theoryClause_.insert(theoryClause_.end(), reason.begin(), reason.end());
+        reasonOf(l, kind, data, extra, NONE, theoryClause_);
         solver_.setConflict(theoryClause_, tainted);
         return false;
     }

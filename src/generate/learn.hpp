@@ -62,6 +62,10 @@ class LEARNING_SEARCH : public NOGOOD_SOLVER::THEORY {
     // false l the reason with l is the conflict.
     bool theoryImply(LIT l, uint8_t kind, uint32_t data, uint32_t extra);
     bool checkLiteral(LIT l);
+    // Appends the reason of l, implied as kind, data and extra tell, from the literals
+    // assigned before position before.
+    void reasonOf(LIT l, uint8_t kind, uint32_t data, uint32_t extra, uint32_t before,
+                  std::vector<LIT> &out) const;
 
     // --- aggregates (learn_aggregates.cpp) ---
     void translateAggregates();
@@ -105,7 +109,7 @@ class LEARNING_SEARCH : public NOGOOD_SOLVER::THEORY {
     enum : uint8_t { BY_AGGREGATE, BY_BOUND };
     std::vector<uint8_t> reasonKind_;
     std::vector<uint32_t> reasonData_, reasonExtra_;
-    std::vector<LIT> theoryClause_, theoryReason_;
+    std::vector<LIT> theoryClause_;
     uint32_t maxWeakWeight_ = 0;
 
     // Aggregates. A function's elements (its atoms with their weights, 1 for #count) from
