@@ -63,7 +63,7 @@ void LEARNING_SEARCH::translateAggregates() {
 void LEARNING_SEARCH::countElement(uint32_t atom, bool positive, int direction) {
     for (const MODEL_GENERATOR::AGGREGATE_OCCURRENCE &occurrence : g_.aggregateOccurrences(atom)) {
         FUNCTION &F = functions_[occurrence.function];
-        F.unseen -= direction;
+        F.unseen = direction > 0 ? F.unseen - 1 : F.unseen + 1;
         if (!F.sum) continue;
         int weight = weightOf(occurrence.function, occurrence.value);
         if (positive == (weight > 0))
