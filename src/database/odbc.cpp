@@ -1,8 +1,5 @@
 #include "database/odbc.hpp"
 
-#include <sql.h>
-#include <sqlext.h>
-
 #include <algorithm>
 #include <cctype>
 #include <climits>
@@ -16,14 +13,13 @@
 #include <string_view>
 #include <vector>
 
+#include "database/connection.hpp"
 #include "program/atom.hpp"
 #include "program/containers.hpp"
 #include "program/ginterpret.hpp"
 #include "program/interpret.hpp"
 
 namespace {
-
-bool succeeded(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
 
 // Messages go to standard error after whatever the answer printed so far.
 std::ostream &errorStream() {
@@ -48,10 +44,6 @@ void reportStatementError(SQLHSTMT statement, SQLRETURN rc) {
     errorStream() << " DBMessage(" << text << ") DBError(" << native << ")\n\n";
 }
 
-SQLCHAR *sqlText(const std::string &text) {
-    return reinterpret_cast<SQLCHAR *>(const_cast<char *>(text.c_str()));
-}
-
 std::string upper(std::string_view text) {
     std::string result(text);
     for (char &c : result) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -63,65 +55,19 @@ std::string_view skipBlanks(std::string_view text) {
     return text;
 }
 
-// One open connection: environment and connection handle, freed together.
-class Connection {
-  public:
-    Connection() = default;
-    Connection(const Connection &) = delete;
-    Connection &operator=(const Connection &) = delete;
-    ~Connection() { odbcDisconnect(); }
-
-    bool odbcConnect(const std::string &dataSource, const std::string &user, const std::string &password);
-    void odbcDisconnect();
-    SQLHDBC handle() const { return dbc_; }
-    // Statements from here on run in one transaction, until finish.
-    bool beginTransaction() const {
-        return succeeded(SQLSetConnectAttr(dbc_, SQL_ATTR_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF, 0));
-    }
-    bool finish(bool commit) const {
-        return succeeded(SQLEndTran(SQL_HANDLE_DBC, dbc_, commit ? SQL_COMMIT : SQL_ROLLBACK));
-    }
-
-  private:
-    SQLHENV env_ = SQL_NULL_HENV;
-    SQLHDBC dbc_ = SQL_NULL_HDBC;
-    bool connected_ = false;
-};
-
-bool Connection::odbcConnect(const std::string &dataSource, const std::string &user,
-                             const std::string &password) {
-    SQLRETURN rc = SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_);
-    if (!succeeded(rc)) {
-        env_ = SQL_NULL_HENV;
-        reportError("SQL_HANDLE_ENV", rc);
-        return false;
-    }
-    rc = SQLSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-    const char *failed = "SetEnvAttr";
-    if (succeeded(rc)) {
-        rc = SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc_);
-        failed = "SQL_HANDLE_DBC";
-    }
-    if (succeeded(rc)) {
-        SQLSetConnectAttr(dbc_, SQL_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(5), 0);
-        rc = SQLConnect(dbc_, sqlText(dataSource), SQL_NTS, sqlText(user), SQL_NTS, sqlText(password),
-                        SQL_NTS);
-        failed = "SQLConnect";
-        connected_ = succeeded(rc);
-    }
-    if (succeeded(rc)) return true;
-    reportError(failed, rc);
-    odbcDisconnect();
-    return false;
+// The name an import or export reports for the step of connecting that failed.
+const char *stepName(Connection::Step step) {
+    static const char *const names[] = {
+        "", "SQL_HANDLE_ENV", "SetEnvAttr", "SQL_HANDLE_DBC", "SetConnectAttr", "SQLConnect"};
+    return names[step];
 }
 
-void Connection::odbcDisconnect() {
-    if (connected_) SQLDisconnect(dbc_);
-    if (dbc_ != SQL_NULL_HDBC) SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
-    if (env_ != SQL_NULL_HENV) SQLFreeHandle(SQL_HANDLE_ENV, env_);
-    connected_ = false;
-    dbc_ = SQL_NULL_HDBC;
-    env_ = SQL_NULL_HENV;
+bool odbcConnect(Connection &connection, const std::string &dataSource, const std::string &user,
+                 const std::string &password) {
+    Connection::Step failed = connection.connect(dataSource, user, password);
+    if (failed == Connection::NONE) return true;
+    reportError(stepName(failed), connection.returnCode());
+    return false;
 }
 
 // One statement handle of a connection, freed when done.
@@ -588,7 +534,7 @@ bool writeAtoms(const Connection &connection, const ODBC_EXPORT &directive, cons
 bool run(const ODBC_EXPORT &directive, const VATOMSET *facts, const INTERPRET *interpret,
          const GINTERPRET *ginterpret) {
     Connection connection;
-    if (!connection.odbcConnect(directive.dataSource, directive.user, directive.password)) {
+    if (!odbcConnect(connection, directive.dataSource, directive.user, directive.password)) {
         message("Error during ODBC connect.");
         return false;
     }
@@ -607,9 +553,9 @@ bool odbcImport() {
     for (const ODBC_IMPORT &import : ODBC_Imports) {
         // Consecutive imports from one data source share the connection of the first.
         if (!source || *source != import.dataSource) {
-            connection.odbcDisconnect();
+            connection.disconnect();
             source = &import.dataSource;
-            if (!connection.odbcConnect(import.dataSource, import.user, import.password)) {
+            if (!odbcConnect(connection, import.dataSource, import.user, import.password)) {
                 message("Error during ODBC connect.");
                 return false;
             }

@@ -8,7 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "database/dbmanager.hpp"
 #include "database/odbc.hpp"
+#include "database/type.hpp"
 #include "driver/output.hpp"
 #include "driver/run.hpp"
 #include "driver/stats.hpp"
@@ -36,8 +38,6 @@ using InputParser = void (*)(FILE *input);
 
 void parseHypotheses(FILE *input) { parseDiagnosisFile(input, false); }
 void parseObservations(FILE *input) { parseDiagnosisFile(input, true); }
-// The front-ends' parsers; empty until the front-ends exist.
-void parseDirectives(FILE *) {}
 
 [[noreturn]] void refuse(std::string_view message) {
     std::cerr << message << '\n';
@@ -47,7 +47,7 @@ void parseDirectives(FILE *) {}
 // The parser for a file, by its name's ending; a front-end's file without that front-end ends the process.
 InputParser chooseParser(const std::string &name) {
     if (name.ends_with(".hyp")) return parseHypotheses;
-    if (name.ends_with(".typ") && DatabaseSupport) return parseDirectives;
+    if (name.ends_with(".typ") && DatabaseSupport) return parseDirectiveFile;
     if (name.ends_with(".obs")) return parseObservations;
     if (name.ends_with(".sql")) {
         if (OptionFrontend != FRONTEND_SQL) refuse("SQL frontend not selected.");
@@ -94,10 +94,17 @@ void readFile(const char *name) {
 // One routine per step, called in pipeline order by runSequence. A step whose stage is
 // not built yet has an empty body: it marks where that stage is called.
 
-// The database mode, whose subsystem is not built, would read its input into nothing and
-// answer as if that were the whole program.
+// The database mode reads and checks its directives and reaches its working database; the
+// evaluation inside the database is not built, and an evaluation in memory would answer
+// wrongly (#avg, #any), so the run stops there.
 void refuseUnavailableModes() {
-    if (DatabaseSupport) refuse("-DBSupport is not available in this build.");
+    if (!DatabaseSupport) return;
+    DBManager db;
+    if (!db.createConnection(ad.source.dataSource, ad.source.user, ad.source.password)) {
+        std::cerr << "ERROR in DB Connection\n";
+        ExitImmediately(1);
+    }
+    refuse("-DBSupport: the evaluation inside the database is not available in this build.");
 }
 
 void checkOptionConflicts(const RunSettings &run) {
@@ -139,7 +146,7 @@ void readInput(const RunSettings &run, FILE *standardInput) {
 
 void abortOnParserErrors() {
     ParserStateInternal = true;
-    if (parser_errors == 0) return;
+    if (parser_errors + type_parser_error == 0) return;
     std::cerr << "Aborting due to parser errors.\n";
     SafeExit(1);
 }
@@ -535,12 +542,12 @@ void searchAnswerSets(const RunSettings &run, const Costs &costs) {
 const char *stage = "reading the input";
 
 [[noreturn]] void runSequence(const RunSettings &run) {
-    refuseUnavailableModes();
     checkOptionConflicts(run);
     startTimers();
     setUpTables();
     readInput(run);
     abortOnParserErrors();
+    refuseUnavailableModes();
     checkObjects();
     clearGroundFlags();
     setUpFrontend();
