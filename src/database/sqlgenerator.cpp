@@ -1,0 +1,586 @@
+#include "database/sqlgenerator.hpp"
+
+#include <algorithm>
+#include <iostream>
+
+#include "database/dbmanager.hpp"
+#include "program/aggregate.hpp"
+
+namespace {
+
+// The text a symbolic constant stands for: a quoted string without its quotes.
+std::string valueText(const TERM &term) {
+    std::string name(term.getName());
+    if (name.size() >= 2 && name.front() == '"' && name.back() == '"') return name.substr(1, name.size() - 2);
+    return name;
+}
+
+bool isOrdinary(const ATOM &atom) { return !atom.isAggregate() && !atom.isBuiltin(); }
+
+std::string joined(const std::vector<std::string> &items, const char *separator) {
+    std::string text;
+    for (size_t i = 0; i < items.size(); ++i) text += (i ? separator : "") + items[i];
+    return text;
+}
+
+std::string column(unsigned i) { return quoteIdentifier("a" + std::to_string(i)); }
+
+}  // namespace
+
+// What the translation of one rule has found so far: the tables read, the conditions,
+// and the column that holds each variable.
+struct SqlStatementGenerator::RuleState {
+    std::vector<std::string> from, where;
+    std::map<unsigned, Column> bound;
+    bool usesIntegerTable = false;
+};
+
+SqlStatementGenerator::SqlStatementGenerator(const AuxiliaryDirective &directives,
+                                             SqlGeneratorSettings settings)
+    : ad_(directives), settings_(std::move(settings)) {}
+
+// --- column types ---
+
+void SqlStatementGenerator::inferColumnTypes(const std::vector<RULE> &rules, const std::vector<ATOM> &facts) {
+    // Start from integer everywhere and lower to text on evidence, until nothing changes.
+    auto lower = [&](const std::string &predicate, unsigned i) {
+        std::vector<bool> &positions = integerPositions_[predicate];
+        bool changed = positions[i];
+        positions[i] = false;
+        return changed;
+    };
+    auto enter = [&](const ATOM &atom) {
+        std::vector<bool> &positions = integerPositions_[atom.getPredName()];
+        if (positions.empty()) positions.assign(atom.getArity(), true);
+    };
+    for (const RULE &rule : rules) enter(rule.getHead()->front());
+    for (const ATOM &fact : facts) {
+        enter(fact);
+        for (unsigned i = 0; i < fact.getArity(); ++i)
+            if (!fact.getParam(i).isInt()) lower(fact.getPredName(), i);
+    }
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (const RULE &rule : rules) {
+            StmSQL scratch;
+            bool integerTable = integerTableCreated_;
+            for (const ATOM &head : *rule.getHead()) {
+                std::vector<bool> integers;
+                selectOf(rule, scratch, 0, {}, &integers);
+                for (unsigned i = 0; i < head.getArity() && i < integers.size(); ++i)
+                    if (!integers[i]) changed = lower(head.getPredName(), i) || changed;
+            }
+            integerTableCreated_ = integerTable;
+        }
+    }
+}
+
+bool SqlStatementGenerator::isIntegerColumn(const std::string &predicate, unsigned i) const {
+    if (const Table *table = mapping(predicate); table && i < table->attributes.size()) {
+        std::string type = table->attributes[i].type;
+        std::transform(type.begin(), type.end(), type.begin(), ::toupper);
+        return type.starts_with("INT") || type == "BIGINT" || type == "SMALLINT";
+    }
+    auto found = integerPositions_.find(predicate);
+    // A predicate without any evidence is read from tables of text.
+    if (found == integerPositions_.end()) return false;
+    return i < found->second.size() && found->second[i];
+}
+
+// --- naming ---
+
+const Table *SqlStatementGenerator::mapping(const std::string &predicate) const {
+    if (auto it = ad_.edbTables.find(predicate); it != ad_.edbTables.end()) return &it->second;
+    if (auto it = ad_.idbTables.find(predicate); it != ad_.idbTables.end()) return &it->second;
+    return nullptr;
+}
+
+std::string SqlStatementGenerator::getTableName(const std::string &predicate) const {
+    const Table *table = mapping(predicate);
+    return clear(table ? table->getName() : predicate);
+}
+
+std::string SqlStatementGenerator::clear(const std::string &name) {
+    Table table;
+    table.setName(name);
+    std::string result = table.getName();
+    std::erase(result, '#');
+    return result;
+}
+
+std::string SqlStatementGenerator::alias(const std::string &table, unsigned index, ALIAS_TYPE type,
+                                         unsigned position) {
+    switch (type) {
+        case POSITIVE:
+            return table + "_p" + std::to_string(index);
+        case NEGATIVE:
+            return table + "_n" + std::to_string(index);
+        case BUILTIN_ALIAS:
+            return "builtInAlias" + std::to_string(index) + "_" + std::to_string(position);
+        case EXTERNAL_ALIAS:
+            return "externalbuiltInAlias" + std::to_string(index) + "_" + std::to_string(position);
+        case CONSTANT_ALIAS:
+            return "constantAlias" + std::to_string(index);
+    }
+    std::cerr << "Wrong predicate type.\n";
+    return "";
+}
+
+std::string SqlStatementGenerator::attributeName(const std::string &predicate, unsigned i) const {
+    if (const Table *table = mapping(predicate); table && i <= table->attributes.size())
+        return table->attributes[i - 1].name;
+    return "a" + std::to_string(i);
+}
+
+std::string SqlStatementGenerator::attributeType(const std::string &predicate, unsigned i) const {
+    if (const Table *table = mapping(predicate);
+        table && i <= table->attributes.size() && !table->attributes[i - 1].type.empty())
+        return table->attributes[i - 1].type;
+    return isIntegerColumn(predicate, i - 1) ? "INTEGER" : settings_.stringType;
+}
+
+// --- templates ---
+
+std::string SqlStatementGenerator::createTable(const std::string &prefix, const std::string &predicate,
+                                               unsigned arity) const {
+    std::vector<std::string> columns;
+    for (unsigned i = 1; i <= std::max(arity, 1u); ++i)
+        columns.push_back(quoteIdentifier(attributeName(predicate, i)) + " " + attributeType(predicate, i));
+    return "CREATE TABLE " + quoteIdentifier(prefix + getTableName(predicate)) + " ( " +
+           joined(columns, ", ") + " ) " + (settings_.dialect == "ORACLE" ? "NOLOGGING" : "");
+}
+
+std::string SqlStatementGenerator::insertValues(const std::string &table, const std::vector<TERM> &terms,
+                                                const std::string &predicate) const {
+    std::vector<std::string> values;
+    for (unsigned i = 0; i < terms.size(); ++i) {
+        const TERM &term = terms[i];
+        if (term.isInt())
+            values.push_back(isIntegerColumn(predicate, i) ? std::to_string(term.getInt())
+                                                           : quoteLiteral(std::to_string(term.getInt())));
+        else if (term.isConstant())
+            values.push_back(quoteLiteral(valueText(term)));
+        else
+            std::cerr << "Wrong terms type.\n";
+    }
+    if (terms.empty()) values.push_back(quoteLiteral("true"));
+    return "INSERT INTO " + quoteIdentifier(table) + " VALUES(" + joined(values, ", ") + ")";
+}
+
+std::string SqlStatementGenerator::insertSQL(const std::string &table, const std::string &select) const {
+    if (settings_.dialect == "SQLSERVER" || settings_.dialect == "MYSQL")
+        return "INSERT INTO " + quoteIdentifier(table) + " " + select + " ";
+    return "INSERT INTO " + quoteIdentifier(table) + " (" + select + ") ";
+}
+
+// --- columns and conditions ---
+
+SqlStatementGenerator::Column SqlStatementGenerator::termColumn(const RuleState &state,
+                                                                const TERM &term) const {
+    // Only the type inference meets a variable that no literal binds: an aggregate's value.
+    if (term.isVar()) {
+        auto found = state.bound.find(term.getIndex());
+        return found != state.bound.end() ? found->second : Column{"NULL", true};
+    }
+    if (term.isInt()) return {std::to_string(term.getInt()), true};
+    if (term.isNull()) return {"NULL", false};
+    return {quoteLiteral(valueText(term)), false};
+}
+
+// a = b; a number compared with text is compared as its decimal text.
+std::string SqlStatementGenerator::equality(const Column &a, const Column &b) const {
+    auto text = [&](const Column &c) {
+        return c.integer ? "CAST(" + c.expression + " AS " + settings_.stringType + ")" : c.expression;
+    };
+    if (a.integer == b.integer) return a.expression + " = " + b.expression;
+    return text(a) + " = " + text(b);
+}
+
+void SqlStatementGenerator::addPositive(RuleState &state, const ATOM &atom, unsigned position,
+                                        const std::string &table) const {
+    const std::string &predicate = atom.getPredName();
+    std::string name = quoteIdentifier(alias(getTableName(predicate), position, POSITIVE, 0));
+    state.from.push_back(quoteIdentifier(table) + " " + name);
+    for (unsigned j = 0; j < atom.getArity(); ++j) {
+        Column here{name + "." + quoteIdentifier(attributeName(predicate, j + 1)),
+                    isIntegerColumn(predicate, j)};
+        const TERM &term = atom.getParam(j);
+        if (term.isVar() && !state.bound.contains(term.getIndex()))
+            state.bound[term.getIndex()] = here;
+        else if (term.isNull())
+            state.where.push_back(here.expression + " IS NULL");
+        else
+            state.where.push_back(equality(here, termColumn(state, term)));
+    }
+}
+
+// --- built-ins ---
+
+namespace {
+
+// A value as arithmetic reads it.
+std::string number(const std::string &expression, bool integer) {
+    return integer ? expression : "CAST(" + expression + " AS INTEGER)";
+}
+
+}  // namespace
+
+// Adds the condition of a built-in whose arguments are bound, or binds its one free
+// variable to the expression that computes it; false when it cannot be handled yet.
+bool SqlStatementGenerator::addBuiltin(RuleState &state, const ATOM &atom, unsigned position,
+                                       bool force) const {
+    const BUILTIN code = static_cast<BUILTIN>(atom.getIndex());
+    const unsigned arity = atom.getArity();
+    std::vector<int> free;
+    for (unsigned j = 0; j < arity; ++j)
+        if (atom.getParam(j).isVar() && !state.bound.contains(atom.getParam(j).getIndex()) &&
+            std::find(free.begin(), free.end(), static_cast<int>(j)) == free.end())
+            free.push_back(j);
+    auto value = [&](unsigned j) { return termColumn(state, atom.getParam(j)); };
+    auto arithmetic = [&](unsigned j) {
+        Column c = value(j);
+        return number(c.expression, c.integer);
+    };
+    auto bind = [&](unsigned j, const std::string &expression) {
+        state.bound[atom.getParam(j).getIndex()] = {"(" + expression + ")", true};
+        state.where.push_back("(" + expression + ") >= 0 AND (" + expression +
+                              ") <= " + std::to_string(std::max(settings_.maxInteger, 0)));
+    };
+    bool arithmeticOne = free.size() == 1 && (code == BUILTIN_SUCC || code == BUILTIN_PLUS ||
+                                              (code == BUILTIN_TIMES && free[0] == 2));
+    bool equalOne = free.size() == 1 && code == BUILTIN_EQUAL;
+    if (!free.empty() && !arithmeticOne && !equalOne) {
+        if (!force) return false;
+        // A variable that nothing else binds ranges over the integers 0 to the maximum.
+        unsigned j = free.front();
+        std::string name = quoteIdentifier(alias("", position, BUILTIN_ALIAS, j + 1));
+        state.from.push_back(quoteIdentifier("b_integer") + " " + name);
+        state.bound[atom.getParam(j).getIndex()] = {name + "." + column(1), true};
+        state.usesIntegerTable = true;
+        return addBuiltin(state, atom, position, false);
+    }
+    if (equalOne) {
+        unsigned j = free[0], other = 1 - j;
+        state.bound[atom.getParam(j).getIndex()] = value(other);
+        return true;
+    }
+    if (arithmeticOne) {
+        unsigned j = free[0];
+        if (code == BUILTIN_SUCC)
+            bind(j, j == 0 ? arithmetic(1) + " - 1" : arithmetic(0) + " + 1");
+        else if (code == BUILTIN_TIMES)
+            bind(2, arithmetic(0) + " * " + arithmetic(1));
+        else
+            bind(j,
+                 j == 2 ? arithmetic(0) + " + " + arithmetic(1) : arithmetic(2) + " - " + arithmetic(1 - j));
+        return true;
+    }
+    static const char *const comparison[] = {" = ", " <> ", " < ", " > ", " <= ", " >= "};
+    switch (code) {
+        case BUILTIN_INT:
+            state.where.push_back(arithmetic(0) + " >= 0 AND " + arithmetic(0) +
+                                  " <= " + std::to_string(std::max(settings_.maxInteger, 0)));
+            break;
+        case BUILTIN_SUCC:
+            state.where.push_back(arithmetic(0) + " + 1 = " + arithmetic(1));
+            break;
+        case BUILTIN_PLUS:
+            state.where.push_back(arithmetic(0) + " + " + arithmetic(1) + " = " + arithmetic(2));
+            break;
+        case BUILTIN_TIMES:
+            state.where.push_back(arithmetic(0) + " * " + arithmetic(1) + " = " + arithmetic(2));
+            break;
+        case BUILTIN_EQUAL:
+            state.where.push_back(equality(value(0), value(1)));
+            break;
+        default: {
+            Column a = value(0), b = value(1);
+            if (a.integer != b.integer) {
+                // A symbol sorts before every number.
+                state.where.push_back(a.integer ? (code == BUILTIN_UNEQUAL || code == BUILTIN_GREATER ||
+                                                           code == BUILTIN_GREATER_OR_EQUAL
+                                                       ? "1 = 1"
+                                                       : "1 = 0")
+                                                : (code == BUILTIN_UNEQUAL || code == BUILTIN_LESS ||
+                                                           code == BUILTIN_LESS_OR_EQUAL
+                                                       ? "1 = 1"
+                                                       : "1 = 0"));
+                break;
+            }
+            state.where.push_back(a.expression + comparison[code] + b.expression);
+        }
+    }
+    return true;
+}
+
+// --- negation ---
+
+std::string SqlStatementGenerator::negativeConditions(const RuleState &state, const ATOM &atom,
+                                                      const std::string &name) const {
+    const std::string &predicate = atom.getPredName();
+    std::vector<std::string> conditions;
+    for (unsigned j = 0; j < atom.getArity(); ++j) {
+        const TERM &term = atom.getParam(j);
+        if (term.isVar() && !state.bound.contains(term.getIndex())) continue;
+        Column here{name + "." + quoteIdentifier(attributeName(predicate, j + 1)),
+                    isIntegerColumn(predicate, j)};
+        conditions.push_back(term.isNull() ? here.expression + " IS NULL"
+                                           : equality(here, termColumn(state, term)));
+    }
+    return joined(conditions, " AND ");
+}
+
+// --- the SELECT of a rule ---
+
+std::string SqlStatementGenerator::selectOf(const RULE &rule, StmSQL &stm, unsigned variant,
+                                            const std::set<std::string> &recursivePredicates,
+                                            std::vector<bool> *headIntegers) {
+    RuleState state;
+    const CONJUNCTION empty;
+    const CONJUNCTION &body = rule.getBody() ? *rule.getBody() : empty;
+    unsigned recursive = 0;
+    for (unsigned i = 0; i < body.size(); ++i) {
+        const ATOM &atom = body[i].getAtom();
+        if (body[i].isNegative() || !isOrdinary(atom)) continue;
+        std::string table = getTableName(atom.getPredName());
+        if (recursivePredicates.contains(atom.getPredName()) && ((variant >> recursive++) & 1))
+            table = "d1_" + table;
+        addPositive(state, atom, i + 1, table);
+    }
+    std::vector<unsigned> pending;
+    for (unsigned i = 0; i < body.size(); ++i)
+        if (!body[i].isNegative() && body[i].getAtom().isBuiltin()) pending.push_back(i);
+    while (!pending.empty()) {
+        auto handled = std::find_if(pending.begin(), pending.end(), [&](unsigned i) {
+            return addBuiltin(state, body[i].getAtom(), i + 1, false);
+        });
+        if (handled == pending.end()) {
+            handled = pending.begin();
+            addBuiltin(state, body[*handled].getAtom(), *handled + 1, true);
+        }
+        pending.erase(handled);
+    }
+    if (state.usesIntegerTable) integerTableUse(stm);
+    if (state.from.empty())
+        state.from.push_back("(SELECT 1 AS " + column(1) + ") " + quoteIdentifier("tmp_const"));
+
+    // The head's columns, then the variables that only negated literals share with the body.
+    std::vector<std::string> items;
+    const ATOM &head = rule.getHead()->front();
+    for (unsigned j = 0; j < head.getArity(); ++j) {
+        Column value = termColumn(state, head.getParam(j));
+        bool integer = isIntegerColumn(head.getPredName(), j);
+        if (headIntegers) headIntegers->push_back(value.integer);
+        std::string expression = value.integer == integer ? value.expression
+                                 : integer                ? number(value.expression, false)
+                                           : "CAST(" + value.expression + " AS " + settings_.stringType + ")";
+        items.push_back(expression + " AS " + column(j + 1));
+    }
+    if (head.getArity() == 0) items.push_back(quoteLiteral("true") + " AS " + column(1));
+    std::string where = state.where.empty() ? "" : " WHERE " + joined(state.where, " AND ");
+    std::string from = " FROM " + joined(state.from, ", ");
+    // Each negated literal: its table under its alias, and the conditions that match it.
+    std::vector<std::pair<std::string, std::string>> negated;
+    for (unsigned i = 0; i < body.size(); ++i) {
+        if (!body[i].isNegative()) continue;
+        const ATOM &atom = body[i].getAtom();
+        std::string name = quoteIdentifier(alias(getTableName(atom.getPredName()), i + 1, NEGATIVE, 0));
+        negated.emplace_back(quoteIdentifier(getTableName(atom.getPredName())) + " " + name,
+                             negativeConditions(state, atom, name));
+    }
+    std::string select = "SELECT DISTINCT " + joined(items, ", ") + from + where;
+    if (negated.empty()) return select;
+    if (settings_.dialect == "MYSQL") {
+        for (const auto &[table, condition] : negated) {
+            select += select.find(" WHERE ") == std::string::npos ? " WHERE" : " AND";
+            select += " NOT EXISTS (SELECT * FROM " + table +
+                      (condition.empty() ? "" : " WHERE " + condition) + ")";
+        }
+        return select;
+    }
+    // The difference is taken on the head columns extended by every body variable, so that
+    // one binding of the body is removed exactly when a negated literal holds for it; the
+    // head columns are projected afterwards.
+    std::vector<std::string> extended = items;
+    unsigned extra = 0;
+    for (const auto &entry : state.bound)
+        extended.push_back(entry.second.expression + " AS " + quoteIdentifier("x" + std::to_string(++extra)));
+    std::string difference = "SELECT " + joined(extended, ", ") + from + where;
+    std::string keyword = settings_.dialect == "ORACLE" ? " MINUS " : " EXCEPT ";
+    for (const auto &[table, condition] : negated)
+        difference += keyword + "SELECT " + joined(extended, ", ") + from + ", " + table + where +
+                      (condition.empty() ? "" : (where.empty() ? " WHERE " : " AND ") + condition);
+    std::vector<std::string> projected;
+    for (unsigned j = 1; j <= std::max(head.getArity(), 1u); ++j)
+        projected.push_back(quoteIdentifier("vsupp") + "." + column(j));
+    return "SELECT DISTINCT " + joined(projected, ", ") + " FROM (" + difference + ") " +
+           quoteIdentifier("vsupp");
+}
+
+// --- aggregates ---
+//
+// An aggregate literal is computed before its rule, into the table "agr_t" + N with the
+// value in a1 and one further column per group variable (a variable of the set that the
+// rest of the rule shares). The set is the distinct tuples of aggregated terms and group
+// variables; the rule then reads agr_tN(V, groups) and compares V with the guards.
+// Example: q(N) :- N = #count{X : p(X)}. fills agr_t0 with SELECT COUNT(*) FROM (SELECT
+// DISTINCT p_p1.a1 ... ) s, one row even for an empty p, and becomes q(N) :- agr_t0(N).
+
+namespace {
+
+void collectVariables(const ATOM &atom, std::vector<unsigned> &variables) {
+    forEachTerm(atom, [&](const TERM &term) {
+        if (term.isVar() && std::find(variables.begin(), variables.end(), term.getIndex()) == variables.end())
+            variables.push_back(term.getIndex());
+    });
+}
+
+}  // namespace
+
+RULE SqlStatementGenerator::withAggregatesReplaced(const RULE &rule, StmSQL &stm) {
+    if (!rule.getBody()) return rule;
+    auto body = std::make_unique<CONJUNCTION>();
+    std::vector<unsigned> outside, all;
+    for (const ATOM &head : *rule.getHead()) collectVariables(head, outside);
+    for (const LITERAL &literal : *rule.getBody()) {
+        collectVariables(literal.getAtom(), all);
+        if (!literal.getAtom().isAggregate()) collectVariables(literal.getAtom(), outside);
+    }
+    unsigned nextVariable = all.empty() ? 0 : *std::max_element(all.begin(), all.end()) + 1;
+    for (const LITERAL &literal : *rule.getBody()) {
+        const ATOM &atom = literal.getAtom();
+        if (!atom.isAggregate()) {
+            body->add(literal);
+            continue;
+        }
+        const AGGREGATEATOM &aggregate = atom.getAggregate();
+        const AGGREGATEFUNCTION &function = aggregate.getFunction();
+        static const char *const sqlFunction[] = {"", "AVG", "COUNT", "MAX", "MIN", "SUM", ""};
+        if (function.kind == AGGREGATEFUNCTION::ANY || function.kind == AGGREGATEFUNCTION::TIMES) {
+            unsupported = std::string("aggregate ") + AGGREGATEFUNCTION::keyword[function.kind];
+            continue;
+        }
+        // The group variables: those of the set that the rest of the rule shares.
+        std::vector<unsigned> setVariables;
+        for (const LITERAL &element : function.conjunction) collectVariables(element.getAtom(), setVariables);
+        std::vector<TERM> tuple = function.terms, groups;
+        for (unsigned variable : setVariables)
+            if (std::find(outside.begin(), outside.end(), variable) != outside.end())
+                groups.push_back(TERM::of(TERM::VARIABLE, variable));
+        tuple.insert(tuple.end(), groups.begin(), groups.end());
+        std::string table = "agr_t" + std::to_string(aggregateCounter_++);
+        RULE set(DISJUNCTION{ATOM(table + "_set", &tuple, PREDICATE_NAMES::TYPE_IDB)},
+                 std::make_unique<CONJUNCTION>(function.conjunction));
+        std::vector<bool> integers;
+        std::string inner = selectOf(set, stm, 0, {}, &integers);
+        const unsigned terms = function.terms.size();
+        std::string value =
+            function.kind == AGGREGATEFUNCTION::COUNT ? "COUNT(*)"
+            : function.kind == AGGREGATEFUNCTION::AVG
+                ? "CAST(FLOOR(AVG(" + number("s." + column(1), integers[0]) + ")) AS INTEGER)"
+            : function.kind == AGGREGATEFUNCTION::SUM
+                ? "COALESCE(SUM(" + number("s." + column(1), integers[0]) + "), 0)"
+                : std::string(sqlFunction[function.kind]) + "(" + number("s." + column(1), integers[0]) + ")";
+        std::vector<std::string> groupColumns;
+        std::vector<bool> &positions = integerPositions_[table];
+        positions = {true};
+        for (unsigned g = 0; g < groups.size(); ++g) {
+            groupColumns.push_back("s." + column(terms + g + 1));
+            positions.push_back(integers[terms + g]);
+        }
+        std::string query = "SELECT " + value;
+        for (const std::string &group : groupColumns) query += ", " + group;
+        query += " FROM (" + inner + ") s";
+        if (!groups.empty()) query += " GROUP BY " + joined(groupColumns, ", ");
+        bool emptyHasValue =
+            function.kind == AGGREGATEFUNCTION::COUNT || function.kind == AGGREGATEFUNCTION::SUM;
+        if (!emptyHasValue) query += " HAVING COUNT(*) > 0";
+        std::vector<TERM> arguments;
+        TERM valueTerm =
+            aggregate.assignment ? aggregate.lowerGuard : TERM::of(TERM::VARIABLE, nextVariable++);
+        arguments.push_back(valueTerm);
+        arguments.insert(arguments.end(), groups.begin(), groups.end());
+        ATOM replacement(table, &arguments, PREDICATE_NAMES::TYPE_IDB);
+        stm.preStatements.push_back(createTable("", table, arguments.size()));
+        stm.preStatements.push_back(insertSQL(table, query));
+        cleanupStatements.push_back("DROP TABLE " + quoteIdentifier(table));
+        body->add(LITERAL(std::move(replacement)));
+        if (aggregate.assignment) continue;
+        auto guard = [&](BUILTIN code, const TERM &a, const TERM &b) {
+            body->add(LITERAL(*std::unique_ptr<ATOM>(newBuiltin(code, {a, b}))));
+        };
+        const TERM &lower = aggregate.lowerGuard, &upper = aggregate.upperGuard;
+        bool hasLower = !(lower.isInt() && lower.getInt() == 0 && aggregate.lowerInclusive);
+        bool hasUpper = !(upper.isInt() && upper.getInt() == 2147483647);
+        if (hasLower && hasUpper && lower == upper)
+            guard(BUILTIN_EQUAL, lower, valueTerm);
+        else {
+            if (hasLower)
+                guard(aggregate.lowerInclusive ? BUILTIN_LESS_OR_EQUAL : BUILTIN_LESS, lower, valueTerm);
+            if (hasUpper)
+                guard(aggregate.upperInclusive ? BUILTIN_LESS_OR_EQUAL : BUILTIN_LESS, valueTerm, upper);
+        }
+    }
+    RULE result(*rule.getHead(), std::move(body));
+    return result;
+}
+
+// --- tables of every run ---
+
+void SqlStatementGenerator::integerTableUse(StmSQL &stm) {
+    if (integerTableCreated_) return;
+    integerTableCreated_ = true;
+    stm.preStatements.push_back("CREATE TABLE " + quoteIdentifier("b_integer") + " ( " + column(1) +
+                                " INTEGER ) ");
+    std::string values;
+    for (int i = 0; i <= std::max(settings_.maxInteger, 0); ++i)
+        values += (i ? ", (" : "(") + std::to_string(i) + ")";
+    stm.preStatements.push_back("INSERT INTO " + quoteIdentifier("b_integer") + " VALUES " + values);
+    cleanupStatements.push_back("DROP TABLE " + quoteIdentifier("b_integer"));
+}
+
+// --- rule statements ---
+
+StmSQL SqlStatementGenerator::createStatement(const RULE &original,
+                                              const std::set<std::string> &recursivePredicates) {
+    StmSQL stm;
+    RULE rule = withAggregatesReplaced(original, stm);
+    const ATOM &head = rule.getHead()->front();
+    const std::string table = getTableName(head.getPredName());
+    stm.table = table;
+    unsigned recursiveLiterals = 0;
+    if (rule.getBody())
+        for (const LITERAL &literal : *rule.getBody())
+            if (!literal.isNegative() && isOrdinary(literal.getAtom()) &&
+                recursivePredicates.contains(literal.getAtom().getPredName()))
+                ++recursiveLiterals;
+    const std::string keyword = settings_.dialect == "ORACLE" ? " MINUS " : " EXCEPT ";
+    auto existing = [&](const std::string &name) {
+        return keyword + "SELECT * FROM " + quoteIdentifier(name);
+    };
+    if (!settings_.semiNaive || recursiveLiterals == 0) {
+        stm.statements.push_back(insertSQL(table, selectOf(rule, stm, 0, {}) + existing(table)));
+        return stm;
+    }
+    std::vector<std::string> variants;
+    for (unsigned variant = 1; variant < (1u << recursiveLiterals); ++variant)
+        variants.push_back("(" + selectOf(rule, stm, variant, recursivePredicates) + ")");
+    stm.statements.push_back(insertSQL("d_" + table, "SELECT * FROM (" + joined(variants, " UNION ") + ") v" +
+                                                         existing("d1_" + table) + existing(table) +
+                                                         existing("d_" + table)));
+    if (deltaTablesPrepared_.insert(table).second) {
+        stm.preStatements.push_back(createTable("d_", head.getPredName(), head.getArity()));
+        stm.preStatements.push_back(createTable("d1_", head.getPredName(), head.getArity()));
+        stm.preStatements.push_back("INSERT INTO " + quoteIdentifier("d1_" + table) + " SELECT * FROM " +
+                                    quoteIdentifier(table));
+        stm.preStatements.push_back("DELETE FROM " + quoteIdentifier(table));
+        stm.postStatements = {
+            "INSERT INTO " + quoteIdentifier(table) + " SELECT * FROM " + quoteIdentifier("d1_" + table),
+            "DROP TABLE " + quoteIdentifier("d1_" + table),
+            "ALTER TABLE " + quoteIdentifier("d_" + table) + " RENAME TO " + quoteIdentifier("d1_" + table),
+            createTable("d_", head.getPredName(), head.getArity())};
+        cleanupStatements.push_back("DROP TABLE " + quoteIdentifier("d_" + table));
+        cleanupStatements.push_back("DROP TABLE " + quoteIdentifier("d1_" + table));
+    }
+    return stm;
+}

@@ -1,0 +1,104 @@
+// Translation of rules into SQL for the database-support mode: every predicate lives in a
+// table (its directive mapping, or a default table), and a rule becomes one INSERT of a
+// SELECT over the tables of its positive body literals, joined on shared variables and
+// filtered by constants, built-ins and negation, that writes only tuples not yet present.
+// Constants enter SQL as quoted literals and table and column names as quoted identifiers,
+// so no constant or predicate name can change what a statement does.
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "database/type.hpp"
+#include "program/rule.hpp"
+
+// The statements made for one rule.
+struct StmSQL {
+    std::vector<std::string> statements;      // run on every iteration of the rule
+    std::vector<std::string> preStatements;   // run once, before the first iteration
+    std::vector<std::string> postStatements;  // run after every semi-naive iteration
+    int size = 0;
+    std::string table;
+};
+
+struct SqlGeneratorSettings {
+    std::string dialect = "POSTGRES";
+    bool semiNaive = true;
+    int maxInteger = -1;
+    std::string stringType = "VARCHAR(255)";
+};
+
+class SqlStatementGenerator {
+  public:
+    enum ALIAS_TYPE { POSITIVE, NEGATIVE, BUILTIN_ALIAS, EXTERNAL_ALIAS, CONSTANT_ALIAS };
+
+    SqlStatementGenerator(const AuxiliaryDirective &directives, SqlGeneratorSettings settings);
+
+    // Integer argument positions: a position holds integers when every constant written
+    // there is an integer and every variable there comes from an integer position or from
+    // arithmetic. Integer positions get INTEGER columns, so that 9 < 10 and sums hold.
+    void inferColumnTypes(const std::vector<RULE> &rules, const std::vector<ATOM> &facts);
+
+    // --- naming ---
+    // The table of predicate: its mapping's, else the predicate's own name, through clear.
+    std::string getTableName(const std::string &predicate) const;
+    // A table name from a predicate name: "-p" becomes "tnp", "#query..." "query_results",
+    // and "#" is dropped. A reserved name ends the process with status -1.
+    static std::string clear(const std::string &name);
+    static std::string alias(const std::string &table, unsigned index, ALIAS_TYPE type, unsigned position);
+    std::string attributeName(const std::string &predicate, unsigned i) const;
+    std::string attributeType(const std::string &predicate, unsigned i) const;
+
+    // --- DDL and DML templates ---
+    std::string createTable(const std::string &prefix, const std::string &predicate, unsigned arity) const;
+    std::string insertValues(const std::string &table, const std::vector<TERM> &terms,
+                             const std::string &predicate = "") const;
+    std::string insertSQL(const std::string &table, const std::string &select) const;
+
+    // --- rules ---
+    // The statements of rule. recursivePredicates are the head predicates of its component:
+    // with semi-naive evaluation a recursive rule derives into the delta table "d_" + table
+    // from the variants that read at least one previous delta "d1_" + table, and its post
+    // statements rotate the deltas.
+    StmSQL createStatement(const RULE &rule, const std::set<std::string> &recursivePredicates = {});
+    // The SELECT that computes the head tuples of rule, one column per head argument (a1,
+    // a2, ...), or "true" for a propositional head; with variant, the semi-naive variant.
+    // Pre-statements it needs go to stm; headIntegers, when given, receives whether each
+    // head column is computed as an integer.
+    std::string selectOf(const RULE &rule, StmSQL &stm, unsigned variant = 0,
+                         const std::set<std::string> &recursivePredicates = {},
+                         std::vector<bool> *headIntegers = nullptr);
+
+    // DROP statements for the end of the run: views first, then tables.
+    std::vector<std::string> cleanupStatements;
+    // Set when a rule used an aggregate or built-in that SQL cannot evaluate here; the
+    // message says which.
+    std::string unsupported;
+
+  private:
+    struct Column {
+        std::string expression;
+        bool integer = false;
+    };
+    struct RuleState;
+
+    bool isIntegerColumn(const std::string &predicate, unsigned i) const;
+    const Table *mapping(const std::string &predicate) const;
+    std::string equality(const Column &a, const Column &b) const;
+    Column termColumn(const RuleState &state, const TERM &term) const;
+    void addPositive(RuleState &state, const ATOM &atom, unsigned position, const std::string &table) const;
+    bool addBuiltin(RuleState &state, const ATOM &atom, unsigned position, bool force) const;
+    std::string negativeConditions(const RuleState &state, const ATOM &atom,
+                                   const std::string &negAlias) const;
+    void integerTableUse(StmSQL &stm);
+    RULE withAggregatesReplaced(const RULE &rule, StmSQL &stm);
+
+    const AuxiliaryDirective &ad_;
+    SqlGeneratorSettings settings_;
+    std::map<std::string, std::vector<bool>> integerPositions_;
+    unsigned aggregateCounter_ = 0;
+    bool integerTableCreated_ = false;
+    std::set<std::string> deltaTablesPrepared_;
+};
