@@ -369,7 +369,9 @@ std::string SqlStatementGenerator::selectOf(const RULE &rule, StmSQL &stm, unsig
     const ATOM &head = rule.getHead()->front();
     for (unsigned j = 0; j < head.getArity(); ++j) {
         Column value = termColumn(state, head.getParam(j));
-        bool integer = isIntegerColumn(head.getPredName(), j);
+        // A head without a table yet (the set of an aggregate) keeps the values' own types.
+        bool known = mapping(head.getPredName()) || integerPositions_.contains(head.getPredName());
+        bool integer = known ? isIntegerColumn(head.getPredName(), j) : value.integer;
         if (headIntegers) headIntegers->push_back(value.integer);
         std::string expression = value.integer == integer ? value.expression
                                  : integer                ? number(value.expression, false)
