@@ -375,6 +375,26 @@ TEST_P(OdbcTest, OnlyTheFirstAnswerSetIsExported) {
     EXPECT_EQ(db->rows("SELECT a1 FROM fa_t").size(), 1u);
 }
 
+// The database mode reaches its working database with the directive file's login, and
+// neither a wrong password nor a right one is ever shown.
+TEST_P(OdbcTest, TheDatabaseModeConnectsWithTheDirectiveLogin) {
+    fs::path directives = dataSourceFolder() / "map.typ";
+    auto run = [&](const std::string &password) {
+        std::ofstream(directives) << "USEDB " << backend.dataSource << ":\"" << backend.user << "\":\""
+                                  << password << "\".\nCREATE view_t MAPTO dm_p.\n";
+        return kesp("dm_p(1).", "-silent -DBSupport " + directives.string());
+    };
+    KespRun connected = run(backend.password);
+    EXPECT_EQ(connected.status, 1);
+    EXPECT_EQ(connected.err,
+              "-DBSupport: the evaluation inside the database is not available in this build.\n");
+    if (backend.name != "Postgres") return;
+    KespRun refused = run("Wr0ngSekr3t");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("Error in DB Connection"), std::string::npos) << refused.err;
+    EXPECT_EQ(refused.err.find("Wr0ngSekr3t"), std::string::npos) << refused.err;
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, OdbcTest, testing::Values(&sqlite, &postgres),
                          [](const auto &info) { return info.param().name; });
 
