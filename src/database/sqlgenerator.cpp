@@ -470,8 +470,10 @@ RULE SqlStatementGenerator::withAggregatesReplaced(const RULE &rule, StmSQL &stm
             if (std::find(outside.begin(), outside.end(), variable) != outside.end())
                 groups.push_back(TERM::of(TERM::VARIABLE, variable));
         tuple.insert(tuple.end(), groups.begin(), groups.end());
-        std::string table = "agr_t" + std::to_string(aggregateCounter_++);
-        RULE set(DISJUNCTION{ATOM(table + "_set", &tuple, PREDICATE_NAMES::TYPE_IDB)},
+        // Predicates of their own, which no program can name: "#agr_tN" reads the table agr_tN.
+        const std::string predicate = "#agr_t" + std::to_string(aggregateCounter_++);
+        const std::string table = clear(predicate);
+        RULE set(DISJUNCTION{ATOM(predicate + "_set", &tuple, PREDICATE_NAMES::TYPE_IDB)},
                  std::make_unique<CONJUNCTION>(function.conjunction));
         std::vector<bool> integers;
         std::string inner = selectOf(set, stm, 0, {}, &integers);
@@ -484,7 +486,7 @@ RULE SqlStatementGenerator::withAggregatesReplaced(const RULE &rule, StmSQL &stm
                 ? "COALESCE(SUM(" + number("s." + column(1), integers[0]) + "), 0)"
                 : std::string(sqlFunction[function.kind]) + "(" + number("s." + column(1), integers[0]) + ")";
         std::vector<std::string> groupColumns;
-        std::vector<bool> &positions = integerPositions_[table];
+        std::vector<bool> &positions = integerPositions_[predicate];
         positions = {true};
         for (unsigned g = 0; g < groups.size(); ++g) {
             groupColumns.push_back("s." + column(terms + g + 1));
@@ -502,8 +504,8 @@ RULE SqlStatementGenerator::withAggregatesReplaced(const RULE &rule, StmSQL &stm
             aggregate.assignment ? aggregate.lowerGuard : TERM::of(TERM::VARIABLE, nextVariable++);
         arguments.push_back(valueTerm);
         arguments.insert(arguments.end(), groups.begin(), groups.end());
-        ATOM replacement(table, &arguments, PREDICATE_NAMES::TYPE_IDB);
-        stm.preStatements.push_back(createTable("", table, arguments.size()));
+        ATOM replacement(predicate, &arguments, PREDICATE_NAMES::TYPE_IDB);
+        stm.preStatements.push_back(createTable("", predicate, arguments.size()));
         stm.preStatements.push_back(insertSQL(table, query));
         cleanupStatements.push_back("DROP TABLE " + quoteIdentifier(table));
         body->add(LITERAL(std::move(replacement)));

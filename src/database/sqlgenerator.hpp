@@ -98,7 +98,9 @@ class SqlStatementGenerator {
     const AuxiliaryDirective &ad_;
     SqlGeneratorSettings settings_;
     std::map<std::string, std::vector<bool>> integerPositions_;
-    unsigned aggregateCounter_ = 0;
+    // Numbers the aggregate tables of the whole process, so that each of their predicates is
+    // entered once, with one arity.
+    inline static unsigned aggregateCounter_ = 0;
     bool integerTableCreated_ = false;
     std::set<std::string> deltaTablesPrepared_;
 };
