@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "database/dbmanager.hpp"
 #include "database/odbc.hpp"
+#include "database/solver.hpp"
 #include "database/type.hpp"
 #include "driver/output.hpp"
 #include "driver/run.hpp"
@@ -94,17 +94,12 @@ void readFile(const char *name) {
 // One routine per step, called in pipeline order by runSequence. A step whose stage is
 // not built yet has an empty body: it marks where that stage is called.
 
-// The database mode reads and checks its directives and reaches its working database; the
-// evaluation inside the database is not built, and an evaluation in memory would answer
-// wrongly (#avg, #any), so the run stops there.
+// The database mode evaluates plain programs; the reasoning modes and front-ends would
+// answer as if the database part were empty.
 void refuseUnavailableModes() {
-    if (!DatabaseSupport) return;
-    DBManager db;
-    if (!db.createConnection(ad.source.dataSource, ad.source.user, ad.source.password)) {
-        std::cerr << "ERROR in DB Connection\n";
-        ExitImmediately(1);
-    }
-    refuse("-DBSupport: the evaluation inside the database is not available in this build.");
+    if (DatabaseSupport && (OptionFrontend != FRONTEND_PLAIN || Query))
+        refuse(
+            "-DBSupport: queries and front-ends are not available with the evaluation inside the database.");
 }
 
 void checkOptionConflicts(const RunSettings &run) {
@@ -314,6 +309,11 @@ Grounded groundProgram(const RunSettings &run) {
     timer[TIMER_DEPGRAPH].stop();
     // A function or list term needs its built-ins moved to where their variables are bound.
     if (ExternalBuiltinsUsed) OptionGroundingReorder = 2;
+    if (DatabaseSupport) {
+        Solver(ad, {SemiNaiveMetod, MaxInteger, OptionPrintFacts}).DBGround(graph, EDB, IDB, Constraints);
+        if (GroundIDB.empty()) SafeExit(0);
+        OptionPrintFacts = false;
+    }
     GATOM::printIndices = OptionPrintSATlike;
     GROUNDING grounding(graph, run.instantiateOnly, {OptionGroundingSemiNaive, OptionGroundingReorder});
     grounding.init();
@@ -547,11 +547,11 @@ const char *stage = "reading the input";
     setUpTables();
     readInput(run);
     abortOnParserErrors();
-    refuseUnavailableModes();
     checkObjects();
     clearGroundFlags();
     setUpFrontend();
     addStrongNegationConstraints();
+    refuseUnavailableModes();
     handleQuery();
     rewriteInheritance();
     stage = "grounding";

@@ -375,21 +375,38 @@ TEST_P(OdbcTest, OnlyTheFirstAnswerSetIsExported) {
     EXPECT_EQ(db->rows("SELECT a1 FROM fa_t").size(), 1u);
 }
 
-// The database mode reaches its working database with the directive file's login, and
-// neither a wrong password nor a right one is ever shown.
-TEST_P(OdbcTest, TheDatabaseModeConnectsWithTheDirectiveLogin) {
+// The database mode evaluates the program inside the database with the directive file's
+// login: the same answer as in memory, no working table left behind, and neither a wrong
+// password nor a right one ever shown.
+TEST_P(OdbcTest, TheDatabaseModeAnswersLikeTheMemory) {
+    if (backend.name != "Postgres") GTEST_SKIP() << "the SQLite dialect is not built";
     fs::path directives = dataSourceFolder() / "map.typ";
-    auto run = [&](const std::string &password) {
+    auto run = [&](const std::string &password, const std::string &program) {
         std::ofstream(directives) << "USEDB " << backend.dataSource << ":\"" << backend.user << "\":\""
-                                  << password << "\".\nCREATE view_t MAPTO dm_p.\n";
-        return kesp("dm_p(1).", "-silent -DBSupport " + directives.string());
+                                  << password << "\".\nCREATE dm_table MAPTO dm_tc KEEP_AFTER_EXECUTION.\n";
+        return kesp(program, "-silent -DBSupport " + directives.string());
     };
-    KespRun connected = run(backend.password);
-    EXPECT_EQ(connected.status, 1);
-    EXPECT_EQ(connected.err,
-              "-DBSupport: the evaluation inside the database is not available in this build.\n");
-    if (backend.name != "Postgres") return;
-    KespRun refused = run("Wr0ngSekr3t");
+    const std::string program =
+        "#maxint=20.\n"
+        "dm_e(1,2). dm_e(2,3). dm_e(3,4). dm_v(9). dm_v(10). dm_c(\"a b\"). dm_c(\"it's\").\n"
+        "dm_tc(X,Y) :- dm_e(X,Y). dm_tc(X,Z) :- dm_tc(X,Y), dm_tc(Y,Z).\n"
+        "dm_lt(X,Y) :- dm_v(X), dm_v(Y), X < Y. dm_s(X,Z) :- dm_v(X), Z = X + 1.\n"
+        "dm_f(X) :- dm_e(X,Y). dm_n(X) :- dm_e(X,Y), not dm_f(Y).\n"
+        "dm_cnt(N) :- N = #count{X,Y : dm_tc(X,Y)}. dm_sum(N) :- N = #sum{X : dm_v(X)}.\n"
+        "dm_d(X) :- dm_c(X).\n";
+    db->run("DROP TABLE dm_table", true);
+    KespRun inDatabase = run(backend.password, program);
+    EXPECT_EQ(inDatabase.status, 0) << inDatabase.err;
+    EXPECT_EQ(inDatabase.err, "");
+    KespRun inMemory = kesp(program);
+    EXPECT_EQ(answerSets(inDatabase.out), answerSets(inMemory.out)) << inDatabase.out;
+    EXPECT_EQ(db->rows("SELECT COUNT(*) FROM dm_table"), (Rows{{"6"}}));
+    EXPECT_EQ(db->rows("SELECT COUNT(*) FROM pg_tables WHERE tablename LIKE 'dm_%' OR tablename LIKE 'd_%'"),
+              (Rows{{"1"}}));
+    KespRun averaged =
+        run(backend.password, "dm_a(1). dm_a(2). dm_a(4). dm_avg(N) :- N = #avg{X : dm_a(X)}.");
+    EXPECT_EQ(averaged.out, "{dm_a(1), dm_a(2), dm_a(4), dm_avg(2)}\n") << averaged.err;
+    KespRun refused = run("Wr0ngSekr3t", program);
     EXPECT_EQ(refused.status, 1);
     EXPECT_NE(refused.err.find("Error in DB Connection"), std::string::npos) << refused.err;
     EXPECT_EQ(refused.err.find("Wr0ngSekr3t"), std::string::npos) << refused.err;

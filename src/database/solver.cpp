@@ -1,0 +1,270 @@
+#include "database/solver.hpp"
+
+#include <cctype>
+#include <iostream>
+#include <map>
+
+#include "program/aggregate.hpp"
+#include "program/failure.hpp"
+
+namespace {
+
+struct PredicateUse {
+    unsigned arity = 0;
+    bool facts = false, rules = false;
+};
+
+// Every predicate the program reads or defines, by name; internal names (with "#") stay
+// out, apart from the auxiliary atoms of the rewriting.
+std::map<std::string, PredicateUse> predicatesOf(const VATOMSET &facts, const std::vector<RULE> &rules) {
+    std::map<std::string, PredicateUse> uses;
+    auto note = [&](const ATOM &atom) -> PredicateUse & {
+        PredicateUse &use = uses[atom.getPredName()];
+        use.arity = atom.getArity();
+        return use;
+    };
+    facts.forEach([&](const ATOM &atom) { note(atom).facts = true; });
+    for (const RULE &rule : rules) {
+        for (const ATOM &head : *rule.getHead()) note(head).rules = true;
+        if (!rule.getBody()) continue;
+        for (const LITERAL &literal : *rule.getBody()) {
+            const ATOM &atom = literal.getAtom();
+            if (atom.isAggregate()) {
+                for (const LITERAL &element : atom.getAggregate().getFunction().conjunction)
+                    if (!element.getAtom().isBuiltin()) note(element.getAtom());
+            } else if (!atom.isBuiltin()) {
+                note(atom);
+            }
+        }
+    }
+    return uses;
+}
+
+// A value read back as the constant it was: numbers and identifiers bare, any other text
+// as a quoted string.
+std::string constantText(const std::string &value) {
+    bool number = !value.empty() && value.size() <= 9 &&
+                  std::all_of(value.begin(), value.end(), [](unsigned char c) { return std::isdigit(c); }) &&
+                  (value == "0" || value[0] != '0');
+    bool identifier =
+        !value.empty() && std::islower(static_cast<unsigned char>(value[0])) &&
+        std::all_of(value.begin(), value.end(), [](unsigned char c) { return std::isalnum(c) || c == '_'; });
+    return number || identifier ? value : "\"" + value + "\"";
+}
+
+}  // namespace
+
+void Solver::stop(const std::string &message, int code) {
+    std::cout.flush();
+    if (!message.empty()) std::cerr << message << '\n';
+    if (db_.connected()) cleanDB();
+    ExitImmediately(code);
+}
+
+Solver::Solver(const AuxiliaryDirective &directives, SolverSettings settings)
+    : ad_(directives),
+      settings_(settings),
+      generator_(directives, {directives.dialect, settings.semiNaive, settings.maxInteger,
+                              directives.dialect == "SQLSERVER" ? "VARCHAR(MAX)" : "VARCHAR(255)"}) {}
+
+// --- checks ---
+
+bool Solver::checkComponents(const std::vector<RULE> &rules) {
+    DEPGRAPH<ATOM> graph(rules, {}, DEPGRAPH_ALL_EDGES | DEPGRAPH_PREDICATE_LEVEL);
+    for (unsigned c = 0; c < graph.componentCount(); ++c) {
+        if (!graph.isStratified(c)) {
+            std::cerr << "ERROR: unstratified programs are not supported in this version.\n";
+            return false;
+        }
+        if (graph.isDisjunctive(c)) {
+            std::cerr << "ERROR: disjunctive programs are not supported in this version.\n";
+            return false;
+        }
+    }
+    return true;
+}
+
+void Solver::checkTypVsProgram() {
+    for (const auto &[predicate, table] : ad_.edbTables) {
+        auto [index, known] = ATOM::Predicates.find(predicate);
+        if (known && ATOM::Predicates.getType(index) == PREDICATE_NAMES::TYPE_IDB)
+            stop("ERROR: Wrong auxiliary directive for " + predicate + ". " +
+                     "Please specify a CREATE or APPEND directive. ",
+                 1);
+    }
+    for (const auto &[predicate, table] : ad_.idbTables) {
+        auto [index, known] = ATOM::Predicates.find(predicate);
+        if (known && !table.allowAppend && ATOM::Predicates.getType(index) == PREDICATE_NAMES::TYPE_EDB)
+            stop("ERROR: Wrong auxiliary directive for " + predicate + "." +
+                     " Please specify an USE directive. ",
+                 1);
+    }
+}
+
+// --- tables ---
+
+void Solver::prepareTable(const std::string &predicate, unsigned arity, bool hasFacts, bool hasRules) {
+    const std::string table = generator_.getTableName(predicate);
+    const Table *edb = ad_.edbTables.contains(predicate) ? &ad_.edbTables.at(predicate) : nullptr;
+    const Table *idb = ad_.idbTables.contains(predicate) ? &ad_.idbTables.at(predicate) : nullptr;
+    unsigned width = std::max(arity, 1u);
+    int exists = db_.existTable(table, width);
+    if (exists < 0) stop("", 1);
+    if (exists == 0) {
+        if (!db_.executeUpdate(generator_.createTable("", predicate, arity))) stop("", 1);
+        if (!(edb && edb->keep) && !(idb && idb->keep)) createdTables_.push_back(table);
+        return;
+    }
+    if (idb && !idb->allowAppend)
+        stop(" ERROR: Table " + table + " specified in a CREATE auxiliary directive" +
+                 " already exists in the working db," + " You have to either explicitly" +
+                 " allow append operations on " + table + " with an USE ... ALLOW_APPEND directive," +
+                 " or map the predicate " + predicate + " to an another table" + " with a CREATE directive.",
+             1);
+    if (edb || idb) return;
+    // A table of the predicate's own name holds data of the database: rules and facts of
+    // the program may not add to it unless a directive allows it.
+    if (hasFacts)
+        stop("ERROR: Table \"" + table + "\" already exists in the working db," +
+                 " but some data must be added to it." + " You have to either explicitly" +
+                 " allow append operations on \"" + table + "\" with an USE ... ALLOW_APPEND directive," +
+                 " or map the predicate \"" + table + "\" to an another table" + " with a CREATE directive.",
+             1);
+    if (hasRules)
+        stop("EXIT: Table " + table + " already present in working Database." + " You have to explicitly" +
+                 " allow the uploading of tuples deriving" + " from predicate " + predicate +
+                 " in the logic program." + " Please specify an APPEND directive" +
+                 " or define an alternative mapping for " + predicate + ".",
+             0);
+}
+
+void Solver::prepareTables(const VATOMSET &facts, const std::vector<RULE> &rules) {
+    for (const auto &[predicate, use] : predicatesOf(facts, rules))
+        prepareTable(predicate, use.arity, use.facts, use.rules);
+}
+
+void Solver::uploadEDB(const VATOMSET &facts) {
+    facts.forEach([&](const ATOM &atom) {
+        std::vector<TERM> terms(atom.getParams().begin(), atom.getParams().end());
+        db_.executeUpdate(
+            generator_.insertValues(generator_.getTableName(atom.getPredName()), terms, atom.getPredName()));
+    });
+}
+
+// --- evaluation ---
+
+void Solver::run(const std::vector<std::string> &statements) {
+    for (const std::string &statement : statements)
+        if (!statement.empty()) db_.executeUpdate(statement);
+}
+
+void Solver::translate(StmSQL &stm) {
+    if (!generator_.unsupported.empty())
+        stop("ERROR: " + generator_.unsupported + " is not supported in this version.", 1);
+    run(stm.preStatements);
+}
+
+long Solver::count(const std::string &table) {
+    auto rows = db_.queryRows("SELECT count(*) FROM " + quoteIdentifier(table));
+    if (!rows || rows->empty()) stop("EXIT: storeModification.", 0);
+    return std::stol(rows->front().front());
+}
+
+/* One component: its exit rules once, then its recursive rules to a fixpoint. Semi-naive,
+   each recursive rule derives into d_T only what the previous iteration's delta d1_T makes
+   new; the post statements then add d1_T to T and make d_T the next d1_T. The fixpoint is
+   reached when no delta table received a row. Example: tc(X,Z) :- tc(X,Y), tc(Y,Z). over
+   the edges 1-2, 2-3, 3-4: d1_tc starts with the three edges; the first iteration derives
+   1-3 and 2-4, the second 1-4, the third nothing. Naive, the rules run over the whole
+   tables until no table grows. */
+void Solver::evaluate(const DEPGRAPH<ATOM> &graph, unsigned component) {
+    auto subprogram = graph.subprogram(component);
+    for (const RULE *rule : subprogram.exitRules()) {
+        StmSQL stm = generator_.createStatement(*rule);
+        translate(stm);
+        run(stm.statements);
+    }
+    if (subprogram.recursiveRules().empty()) return;
+    std::set<std::string> heads;
+    for (const RULE *rule : subprogram.recursiveRules())
+        for (const ATOM &head : *rule->getHead()) heads.insert(head.getPredName());
+    std::vector<StmSQL> statements;
+    for (const RULE *rule : subprogram.recursiveRules()) {
+        statements.push_back(generator_.createStatement(*rule, heads));
+        translate(statements.back());
+    }
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (StmSQL &stm : statements) {
+            if (!settings_.semiNaive) stm.size = count(stm.table);
+            run(stm.statements);
+        }
+        for (StmSQL &stm : statements)
+            changed =
+                (settings_.semiNaive ? count("d_" + stm.table) > 0 : count(stm.table) != stm.size) || changed;
+        for (StmSQL &stm : statements) run(stm.postStatements);
+    }
+}
+
+bool Solver::constraintsViolated(const std::vector<CONSTRAINT> &constraints) {
+    std::vector<TERM> none;
+    for (const CONSTRAINT &constraint : constraints) {
+        RULE rule(DISJUNCTION{ATOM("#t_constr", &none, PREDICATE_NAMES::TYPE_IDB)},
+                  std::make_unique<CONJUNCTION>(constraint));
+        StmSQL stm;
+        std::string select = generator_.selectOf(rule, stm, 0);
+        translate(stm);
+        auto rows = db_.queryRows("SELECT count(*) FROM (" + select + ") " + quoteIdentifier("t_constr"));
+        if (rows && !rows->empty() && rows->front().front() != "0") return true;
+    }
+    return false;
+}
+
+// --- the answer ---
+
+void Solver::printResults(const VATOMSET &facts, const std::vector<RULE> &rules) {
+    std::cout << '{';
+    bool first = true;
+    for (const auto &[predicate, use] : predicatesOf(facts, rules)) {
+        if (predicate.find('#') != std::string::npos) continue;
+        if (!use.rules && !settings_.printFacts) continue;
+        // In the order of the columns, so that a run prints the same answer every time.
+        std::string order;
+        for (unsigned i = 1; i <= std::max(use.arity, 1u); ++i)
+            order += (i > 1 ? ", " : " ORDER BY ") + std::to_string(i);
+        auto rows = db_.queryRows("SELECT DISTINCT * FROM " +
+                                  quoteIdentifier(generator_.getTableName(predicate)) + order);
+        if (!rows) continue;
+        for (const std::vector<std::string> &row : *rows) {
+            std::cout << (first ? "" : ", ") << predicate;
+            first = false;
+            if (use.arity == 0) continue;
+            std::cout << '(';
+            for (unsigned i = 0; i < row.size(); ++i) std::cout << (i ? "," : "") << constantText(row[i]);
+            std::cout << ')';
+        }
+    }
+    std::cout << "}\n";
+}
+
+void Solver::cleanDB() {
+    for (const std::string &table : createdTables_) db_.executeUpdate("DROP TABLE " + quoteIdentifier(table));
+    run(generator_.cleanupStatements);
+}
+
+void Solver::DBGround(const DEPGRAPH<ATOM> &graph, const VATOMSET &facts, const std::vector<RULE> &rules,
+                      const std::vector<CONSTRAINT> &constraints) {
+    if (!checkComponents(rules)) return;
+    if (!db_.createConnection(ad_.source.dataSource, ad_.source.user, ad_.source.password))
+        stop("ERROR in DB Connection", 1);
+    std::vector<ATOM> factList;
+    facts.forEach([&](const ATOM &atom) { factList.push_back(atom); });
+    generator_.inferColumnTypes(rules, factList);
+    checkTypVsProgram();
+    prepareTables(facts, rules);
+    uploadEDB(facts);
+    for (unsigned c = 0; c < graph.componentCount(); ++c) evaluate(graph, c);
+    if (!constraintsViolated(constraints)) printResults(facts, rules);
+    cleanDB();
+    db_.disconnect();
+}

@@ -1,0 +1,57 @@
+// The evaluation of a program inside its working database (-DBSupport): the facts are
+// loaded into tables, every rule becomes SQL, the components of the program are evaluated
+// in order, recursive ones to a fixpoint, the constraints are tested, and the answer is read
+// back from the tables. The working tables are dropped at the end.
+#pragma once
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "database/dbmanager.hpp"
+#include "database/sqlgenerator.hpp"
+#include "database/type.hpp"
+#include "program/interpret.hpp"
+#include "rewrite/depgraph.hpp"
+
+struct SolverSettings {
+    bool semiNaive = true;  // false with -Naive
+    int maxInteger = -1;
+    bool printFacts = true;  // the facts are part of the printed answer
+};
+
+class Solver {
+  public:
+    Solver(const AuxiliaryDirective &directives, SolverSettings settings);
+
+    // Evaluates rules and constraints over facts in the database and prints the answer set,
+    // or nothing when a constraint is violated. Ends the process on directive and schema
+    // errors as documented with each message; returns after the message when the program
+    // is outside what the database evaluates.
+    void DBGround(const DEPGRAPH<ATOM> &graph, const VATOMSET &facts, const std::vector<RULE> &rules,
+                  const std::vector<CONSTRAINT> &constraints);
+
+  private:
+    // Ends the process after message, dropping the tables made so far.
+    [[noreturn]] void stop(const std::string &message, int code);
+    bool checkComponents(const std::vector<RULE> &rules);
+    void checkTypVsProgram();
+    void prepareTables(const VATOMSET &facts, const std::vector<RULE> &rules);
+    void prepareTable(const std::string &predicate, unsigned arity, bool hasFacts, bool hasRules);
+    void uploadEDB(const VATOMSET &facts);
+    void run(const std::vector<std::string> &statements);
+    void translate(StmSQL &stm);
+    void evaluate(const DEPGRAPH<ATOM> &graph, unsigned component);
+    bool constraintsViolated(const std::vector<CONSTRAINT> &constraints);
+    long count(const std::string &table);
+    void printResults(const VATOMSET &facts, const std::vector<RULE> &rules);
+    void cleanDB();
+
+    const AuxiliaryDirective &ad_;
+    SolverSettings settings_;
+    DBManager db_;
+    SqlStatementGenerator generator_;
+    // Tables this run created, dropped at its end.
+    std::vector<std::string> createdTables_;
+};
