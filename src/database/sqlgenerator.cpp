@@ -168,7 +168,8 @@ std::string SqlStatementGenerator::insertValues(const std::string &table, const 
 }
 
 std::string SqlStatementGenerator::insertSQL(const std::string &table, const std::string &select) const {
-    if (settings_.dialect == "SQLSERVER" || settings_.dialect == "MYSQL")
+    // These take no parentheses around the SELECT of an INSERT.
+    if (settings_.dialect == "SQLSERVER" || settings_.dialect == "MYSQL" || settings_.dialect == "SQLITE")
         return "INSERT INTO " + quoteIdentifier(table) + " " + select + " ";
     return "INSERT INTO " + quoteIdentifier(table) + " (" + select + ") ";
 }
@@ -480,8 +481,9 @@ RULE SqlStatementGenerator::withAggregatesReplaced(const RULE &rule, StmSQL &stm
         const unsigned terms = function.terms.size();
         std::string value =
             function.kind == AGGREGATEFUNCTION::COUNT ? "COUNT(*)"
+            // The integer part of the average, by integer division in every dialect.
             : function.kind == AGGREGATEFUNCTION::AVG
-                ? "CAST(FLOOR(AVG(" + number("s." + column(1), integers[0]) + ")) AS INTEGER)"
+                ? "SUM(" + number("s." + column(1), integers[0]) + ") / COUNT(*)"
             : function.kind == AGGREGATEFUNCTION::SUM
                 ? "COALESCE(SUM(" + number("s." + column(1), integers[0]) + "), 0)"
                 : std::string(sqlFunction[function.kind]) + "(" + number("s." + column(1), integers[0]) + ")";
@@ -568,7 +570,8 @@ StmSQL SqlStatementGenerator::createStatement(const RULE &original,
     }
     std::vector<std::string> variants;
     for (unsigned variant = 1; variant < (1u << recursiveLiterals); ++variant)
-        variants.push_back("(" + selectOf(rule, stm, variant, recursivePredicates) + ")");
+        variants.push_back("SELECT * FROM (" + selectOf(rule, stm, variant, recursivePredicates) + ") " +
+                           quoteIdentifier("v" + std::to_string(variant)));
     stm.statements.push_back(insertSQL("d_" + table, "SELECT * FROM (" + joined(variants, " UNION ") + ") v" +
                                                          existing("d1_" + table) + existing(table) +
                                                          existing("d_" + table)));

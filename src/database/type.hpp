@@ -71,7 +71,7 @@ class AuxiliaryDirective {
     std::map<std::string, std::vector<OutputDirective>> outputs;
     // The working database. The installation sets no default password: one must be written.
     SourceDB source{"dbsupport", "kespdb", ""};
-    std::string dialect = "POSTGRES";
+    std::string dialect = "POSTGRES";  // or ORACLE, DB2, SQLSERVER, MYSQL, SQLITE
 };
 
 extern AuxiliaryDirective ad;

@@ -379,11 +379,11 @@ TEST_P(OdbcTest, OnlyTheFirstAnswerSetIsExported) {
 // login: the same answer as in memory, no working table left behind, and neither a wrong
 // password nor a right one ever shown.
 TEST_P(OdbcTest, TheDatabaseModeAnswersLikeTheMemory) {
-    if (backend.name != "Postgres") GTEST_SKIP() << "the SQLite dialect is not built";
     fs::path directives = dataSourceFolder() / "map.typ";
     auto run = [&](const std::string &password, const std::string &program) {
         std::ofstream(directives) << "USEDB " << backend.dataSource << ":\"" << backend.user << "\":\""
-                                  << password << "\".\nCREATE dm_table MAPTO dm_tc KEEP_AFTER_EXECUTION.\n";
+                                  << password << "\"" << (backend.name == "SQLite" ? " LIKE SQLITE" : "")
+                                  << ".\nCREATE dm_table MAPTO dm_tc KEEP_AFTER_EXECUTION.\n";
         return kesp(program, "-silent -DBSupport " + directives.string());
     };
     const std::string program =
@@ -401,11 +401,14 @@ TEST_P(OdbcTest, TheDatabaseModeAnswersLikeTheMemory) {
     KespRun inMemory = kesp(program);
     EXPECT_EQ(answerSets(inDatabase.out), answerSets(inMemory.out)) << inDatabase.out;
     EXPECT_EQ(db->rows("SELECT COUNT(*) FROM dm_table"), (Rows{{"6"}}));
-    EXPECT_EQ(db->rows("SELECT COUNT(*) FROM pg_tables WHERE tablename LIKE 'dm_%' OR tablename LIKE 'd_%'"),
+    const std::string tables = backend.name == "SQLite" ? "SELECT COUNT(*) FROM sqlite_master WHERE name"
+                                                        : "SELECT COUNT(*) FROM pg_tables WHERE tablename";
+    EXPECT_EQ(db->rows(tables + " LIKE 'dm_%' OR " + tables.substr(tables.rfind(' ') + 1) + " LIKE 'd_%'"),
               (Rows{{"1"}}));
     KespRun averaged =
         run(backend.password, "dm_a(1). dm_a(2). dm_a(4). dm_avg(N) :- N = #avg{X : dm_a(X)}.");
     EXPECT_EQ(averaged.out, "{dm_a(1), dm_a(2), dm_a(4), dm_avg(2)}\n") << averaged.err;
+    if (backend.name == "SQLite") return;  // no logins
     KespRun refused = run("Wr0ngSekr3t", program);
     EXPECT_EQ(refused.status, 1);
     EXPECT_NE(refused.err.find("Error in DB Connection"), std::string::npos) << refused.err;

@@ -141,6 +141,8 @@ const Case Cases[] = {
      {"2"}},
 };
 
+void PrintTo(const Case &c, std::ostream *out) { *out << c.name; }
+
 class SqlGeneratorPostgres : public SqlGeneratorTest, public testing::WithParamInterface<Case> {};
 
 TEST_P(SqlGeneratorPostgres, GeneratedStatementsComputeTheRows) {
