@@ -69,19 +69,29 @@ Solver::Solver(const AuxiliaryDirective &directives, SolverSettings settings)
 
 // --- checks ---
 
-bool Solver::checkComponents(const std::vector<RULE> &rules) {
+// The program and the directives must lie within what the database evaluates: a run that
+// left a part out would print a wrong answer, so it fails instead.
+void Solver::checkSupported(const std::vector<RULE> &rules) {
     DEPGRAPH<ATOM> graph(rules, {}, DEPGRAPH_ALL_EDGES | DEPGRAPH_PREDICATE_LEVEL);
     for (unsigned c = 0; c < graph.componentCount(); ++c) {
-        if (!graph.isStratified(c)) {
-            std::cerr << "ERROR: unstratified programs are not supported in this version.\n";
-            return false;
-        }
-        if (graph.isDisjunctive(c)) {
-            std::cerr << "ERROR: disjunctive programs are not supported in this version.\n";
-            return false;
-        }
+        if (!graph.isStratified(c))
+            stop("ERROR: unstratified programs are not supported in this version.", 1);
+        if (graph.isDisjunctive(c)) stop("ERROR: disjunctive programs are not supported in this version.", 1);
     }
-    return true;
+    for (unsigned p = 0; p < ATOM::Predicates.size(); ++p)
+        if (ATOM::Predicates.getType(p) == PREDICATE_NAMES::TYPE_XTERM_BUILTIN)
+            stop("ERROR: external built-ins, list and function terms are not supported in this version.", 1);
+    for (const auto *tables : {&ad_.edbTables, &ad_.idbTables})
+        for (const auto &[predicate, table] : *tables) {
+            if (table.isView || !table.sqlStatement.empty())
+                stop("ERROR: views and AS clauses are not supported in this version (" + predicate + ").", 1);
+            if (!table.source.dataSource.empty() && table.source.dataSource != ad_.source.dataSource)
+                stop("ERROR: tables of other data sources are not supported in this version (" + predicate +
+                         ").",
+                     1);
+        }
+    if (!ad_.outputs.empty())
+        stop("ERROR: OUTPUT and DBOUTPUT directives are not supported in this version.", 1);
 }
 
 void Solver::checkTypVsProgram() {
@@ -254,7 +264,7 @@ void Solver::cleanDB() {
 
 void Solver::DBGround(const DEPGRAPH<ATOM> &graph, const VATOMSET &facts, const std::vector<RULE> &rules,
                       const std::vector<CONSTRAINT> &constraints) {
-    if (!checkComponents(rules)) return;
+    checkSupported(rules);
     if (!db_.createConnection(ad_.source.dataSource, ad_.source.user, ad_.source.password))
         stop("ERROR in DB Connection", 1);
     std::vector<ATOM> factList;

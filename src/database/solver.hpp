@@ -27,15 +27,14 @@ class Solver {
 
     // Evaluates rules and constraints over facts in the database and prints the answer set,
     // or nothing when a constraint is violated. Ends the process on directive and schema
-    // errors as documented with each message; returns after the message when the program
-    // is outside what the database evaluates.
+    // errors, and on programs outside what the database evaluates, after the message.
     void DBGround(const DEPGRAPH<ATOM> &graph, const VATOMSET &facts, const std::vector<RULE> &rules,
                   const std::vector<CONSTRAINT> &constraints);
 
   private:
     // Ends the process after message, dropping the tables made so far.
     [[noreturn]] void stop(const std::string &message, int code);
-    bool checkComponents(const std::vector<RULE> &rules);
+    void checkSupported(const std::vector<RULE> &rules);
     void checkTypVsProgram();
     void prepareTables(const VATOMSET &facts, const std::vector<RULE> &rules);
     void prepareTable(const std::string &predicate, unsigned arity, bool hasFacts, bool hasRules);
