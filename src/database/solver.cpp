@@ -236,7 +236,8 @@ void Solver::printResults(const VATOMSET &facts, const std::vector<RULE> &rules)
     std::cout << '{';
     bool first = true;
     for (const auto &[predicate, use] : predicatesOf(facts, rules)) {
-        if (predicate.find('#') != std::string::npos) continue;
+        if (predicate.find('#') != std::string::npos || (settings_.printed && !settings_.printed(predicate)))
+            continue;
         if (!use.rules && !settings_.printFacts) continue;
         // In the order of the columns, so that a run prints the same answer every time.
         std::string order;

@@ -19,6 +19,8 @@ struct SolverSettings {
     bool semiNaive = true;  // false with -Naive
     int maxInteger = -1;
     bool printFacts = true;  // the facts are part of the printed answer
+    // Whether the atoms of a predicate are printed (its name, the filters of the command line).
+    bool (*printed)(const std::string &predicate) = nullptr;
 };
 
 class Solver {

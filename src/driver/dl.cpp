@@ -94,12 +94,13 @@ void readFile(const char *name) {
 // One routine per step, called in pipeline order by runSequence. A step whose stage is
 // not built yet has an empty body: it marks where that stage is called.
 
-// The database mode evaluates plain programs; the reasoning modes and front-ends would
-// answer as if the database part were empty.
+// The database mode evaluates plain programs; the reasoning modes, front-ends and costs
+// would answer as if the database part were empty.
 void refuseUnavailableModes() {
-    if (DatabaseSupport && (OptionFrontend != FRONTEND_PLAIN || Query))
+    if (DatabaseSupport && (OptionFrontend != FRONTEND_PLAIN || Query || !WConstraints.empty()))
         refuse(
-            "-DBSupport: queries and front-ends are not available with the evaluation inside the database.");
+            "-DBSupport: queries, weak constraints and front-ends are not available with the evaluation "
+            "inside the database.");
 }
 
 void checkOptionConflicts(const RunSettings &run) {
@@ -310,7 +311,8 @@ Grounded groundProgram(const RunSettings &run) {
     // A function or list term needs its built-ins moved to where their variables are bound.
     if (ExternalBuiltinsUsed) OptionGroundingReorder = 2;
     if (DatabaseSupport) {
-        Solver(ad, {SemiNaiveMetod, MaxInteger, OptionPrintFacts}).DBGround(graph, EDB, IDB, Constraints);
+        Solver(ad, {SemiNaiveMetod, MaxInteger, OptionPrintFacts, isPrintedPredicate})
+            .DBGround(graph, EDB, IDB, Constraints);
         if (GroundIDB.empty()) SafeExit(0);
         OptionPrintFacts = false;
     }

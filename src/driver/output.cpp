@@ -28,6 +28,12 @@ bool passesFilters(const std::string &name) {
     return !negated && PredPFilter.count(name);
 }
 
+}  // namespace
+
+bool isPrintedPredicate(const std::string &name) { return isVisiblePredicate(name) && passesFilters(name); }
+
+namespace {
+
 // One flag per predicate, computed once per printed answer set instead of once per atom.
 std::vector<char> printablePredicates() {
     std::vector<char> printable(ATOM::Predicates.size());

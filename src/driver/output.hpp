@@ -12,6 +12,8 @@ class MODEL_GENERATOR;
 
 // False for the auxiliary predicates that rewritings and front-ends introduce.
 bool isVisiblePredicate(const std::string &name);
+// Visible, and shown by -filter= and -pfilter=.
+bool isPrintedPredicate(const std::string &name);
 
 // Writes one answer set: EDB facts (unless -nofacts), the atoms of facts, and the atoms true
 // in model, hidden and filtered predicates left out.

@@ -398,6 +398,11 @@ TEST_P(OdbcTest, TheDatabaseModeAnswersLikeTheMemory) {
     KespRun inDatabase = run(backend.password, program);
     EXPECT_EQ(inDatabase.status, 0) << inDatabase.err;
     EXPECT_EQ(inDatabase.err, "");
+    // The kept table stays, and a second run over it must be allowed to append.
+    EXPECT_NE(run(backend.password, program).err.find("already exists in the working db"), std::string::npos);
+    db->run("DROP TABLE dm_table");
+    KespRun filtered = kesp(program, "-silent -DBSupport -filter=dm_lt " + directives.string());
+    EXPECT_EQ(filtered.out, "{dm_lt(9,10)}\n") << filtered.err;
     KespRun inMemory = kesp(program);
     EXPECT_EQ(answerSets(inDatabase.out), answerSets(inMemory.out)) << inDatabase.out;
     EXPECT_EQ(db->rows("SELECT COUNT(*) FROM dm_table"), (Rows{{"6"}}));
