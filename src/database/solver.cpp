@@ -52,6 +52,12 @@ std::string constantText(const std::string &value) {
     return number || identifier ? value : "\"" + value + "\"";
 }
 
+std::string joinValues(const std::vector<std::string> &values) {
+    std::string text;
+    for (size_t i = 0; i < values.size(); ++i) text += (i ? ", " : "") + values[i];
+    return text;
+}
+
 }  // namespace
 
 void Solver::stop(const std::string &message, int code) {
@@ -90,8 +96,6 @@ void Solver::checkSupported(const std::vector<RULE> &rules) {
                          ").",
                      1);
         }
-    if (!ad_.outputs.empty())
-        stop("ERROR: OUTPUT and DBOUTPUT directives are not supported in this version.", 1);
 }
 
 void Solver::checkTypVsProgram() {
@@ -258,6 +262,58 @@ void Solver::printResults(const VATOMSET &facts, const std::vector<RULE> &rules)
     std::cout << "}\n";
 }
 
+// --- output directives ---
+
+// Copies the rows of predicate's table into the target of each directive, creating the
+// target when absent and emptying it first when the directive overwrites. Every value
+// enters the INSERT as a quoted literal.
+void Solver::exportData(const std::string &predicate, unsigned arity,
+                        const std::vector<OutputDirective> &outputs) {
+    auto rows = db_.queryRows("SELECT * FROM " + quoteIdentifier(generator_.getTableName(predicate)));
+    if (!rows) {
+        std::cerr << "Error in table mapping for export.\n";
+        return;
+    }
+    for (const OutputDirective &output : outputs) {
+        const std::string target = output.table.empty() ? generator_.getTableName(predicate) : output.table;
+        DBManager other;
+        if (!other.createConnection(output.source.dataSource, output.source.user, output.source.password)) {
+            std::cerr << "CONNECTION ERROR ON DB: " << output.source.dataSource << '\n';
+            continue;
+        }
+        unsigned width = std::max(arity, 1u);
+        int exists = other.existTable(target, width);
+        if (exists < 0) {
+            std::cerr << "Error: output table exists but with different arity.\n";
+            continue;
+        }
+        if (exists == 0) other.executeUpdate(generator_.createTableNamed(target, predicate, arity));
+        if (exists == 1 && output.overwrite) other.executeUpdate("DELETE FROM " + quoteIdentifier(target));
+        for (const std::vector<std::string> &row : *rows) {
+            std::vector<std::string> values;
+            for (const std::string &value : row) values.push_back(quoteLiteral(value));
+            other.executeUpdate("INSERT INTO " + quoteIdentifier(target) + " VALUES(" + joinValues(values) +
+                                ")");
+        }
+    }
+}
+
+void Solver::outputDirectives(const VATOMSET &facts, const std::vector<RULE> &rules) {
+    const auto uses = predicatesOf(facts, rules);
+    for (const auto &[predicate, outputs] : ad_.outputs) {
+        if (predicate == "#ALL#") {
+            for (const auto &[name, use] : uses)
+                if (name.find('#') == std::string::npos) exportData(name, use.arity, outputs);
+            continue;
+        }
+        auto use = uses.find(predicate);
+        if (use == uses.end())
+            std::cerr << "Error in table mapping for export.\n";
+        else
+            exportData(predicate, use->second.arity, outputs);
+    }
+}
+
 void Solver::cleanDB() {
     for (const std::string &table : createdTables_) db_.executeUpdate("DROP TABLE " + quoteIdentifier(table));
     run(generator_.cleanupStatements);
@@ -275,7 +331,10 @@ void Solver::DBGround(const DEPGRAPH<ATOM> &graph, const VATOMSET &facts, const 
     prepareTables(facts, rules);
     uploadEDB(facts);
     for (unsigned c = 0; c < graph.componentCount(); ++c) evaluate(graph, c);
-    if (!constraintsViolated(constraints)) printResults(facts, rules);
+    if (!constraintsViolated(constraints)) {
+        outputDirectives(facts, rules);
+        printResults(facts, rules);
+    }
     cleanDB();
     db_.disconnect();
 }

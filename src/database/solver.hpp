@@ -46,6 +46,9 @@ class Solver {
     void evaluate(const DEPGRAPH<ATOM> &graph, unsigned component);
     bool constraintsViolated(const std::vector<CONSTRAINT> &constraints);
     long count(const std::string &table);
+    void exportData(const std::string &predicate, unsigned arity,
+                    const std::vector<OutputDirective> &outputs);
+    void outputDirectives(const VATOMSET &facts, const std::vector<RULE> &rules);
     void printResults(const VATOMSET &facts, const std::vector<RULE> &rules);
     void cleanDB();
 

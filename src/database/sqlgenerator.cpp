@@ -143,11 +143,16 @@ std::string SqlStatementGenerator::attributeType(const std::string &predicate, u
 
 std::string SqlStatementGenerator::createTable(const std::string &prefix, const std::string &predicate,
                                                unsigned arity) const {
+    return createTableNamed(prefix + getTableName(predicate), predicate, arity);
+}
+
+std::string SqlStatementGenerator::createTableNamed(const std::string &table, const std::string &predicate,
+                                                    unsigned arity) const {
     std::vector<std::string> columns;
     for (unsigned i = 1; i <= std::max(arity, 1u); ++i)
         columns.push_back(quoteIdentifier(attributeName(predicate, i)) + " " + attributeType(predicate, i));
-    return "CREATE TABLE " + quoteIdentifier(prefix + getTableName(predicate)) + " ( " +
-           joined(columns, ", ") + " ) " + (settings_.dialect == "ORACLE" ? "NOLOGGING" : "");
+    return "CREATE TABLE " + quoteIdentifier(table) + " ( " + joined(columns, ", ") + " ) " +
+           (settings_.dialect == "ORACLE" ? "NOLOGGING" : "");
 }
 
 std::string SqlStatementGenerator::insertValues(const std::string &table, const std::vector<TERM> &terms,

@@ -52,7 +52,10 @@ class SqlStatementGenerator {
     std::string attributeType(const std::string &predicate, unsigned i) const;
 
     // --- DDL and DML templates ---
+    // The table of predicate, named prefix + its table name, or table, with the predicate's columns.
     std::string createTable(const std::string &prefix, const std::string &predicate, unsigned arity) const;
+    std::string createTableNamed(const std::string &table, const std::string &predicate,
+                                 unsigned arity) const;
     std::string insertValues(const std::string &table, const std::vector<TERM> &terms,
                              const std::string &predicate = "") const;
     std::string insertSQL(const std::string &table, const std::string &select) const;

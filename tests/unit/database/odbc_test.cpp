@@ -410,6 +410,14 @@ TEST_P(OdbcTest, TheDatabaseModeAnswersLikeTheMemory) {
                                                         : "SELECT COUNT(*) FROM pg_tables WHERE tablename";
     EXPECT_EQ(db->rows(tables + " LIKE 'dm_%' OR " + tables.substr(tables.rfind(' ') + 1) + " LIKE 'd_%'"),
               (Rows{{"1"}}));
+    // An output directive copies a table's rows to a data source, here the same one.
+    db->run("DROP TABLE dm_table");
+    db->run("DROP TABLE dm_out", true);
+    std::ofstream(directives, std::ios::app) << "OUTPUT dm_lt AS dm_out IN " << backend.dataSource << ":\""
+                                             << backend.user << "\":\"" << backend.password << "\".\n";
+    KespRun exported = kesp(program, "-silent -DBSupport " + directives.string());
+    EXPECT_EQ(exported.status, 0) << exported.err;
+    EXPECT_EQ(db->rows("SELECT a1, a2 FROM dm_out"), (Rows{{"9", "10"}}));
     KespRun averaged =
         run(backend.password, "dm_a(1). dm_a(2). dm_a(4). dm_avg(N) :- N = #avg{X : dm_a(X)}.");
     EXPECT_EQ(averaged.out, "{dm_a(1), dm_a(2), dm_a(4), dm_avg(2)}\n") << averaged.err;
