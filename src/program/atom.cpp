@@ -39,58 +39,59 @@ void registerBuiltinPredicates() {
 
 PREDICATE_NAMES ATOM::Predicates;
 
-ATOM::ATOM(std::string_view name, const std::vector<TERM> *params, PREDICATE_NAMES::TYPE type, bool magic)
-    : word_(reinterpret_cast<uintptr_t>(
-          copyBlock(params ? std::span<const TERM>(*params) : std::span<const TERM>()))) {
-    unsigned arity = getArity();
-    auto [index, ok] = Predicates.add(name, arity, type, magic);
+ATOM::ATOM(std::string_view name, const std::vector<TERM> *params, PREDICATE_NAMES::TYPE type, bool magic) {
+    store(params ? std::span<const TERM>(*params) : std::span<const TERM>());
+    auto [index, ok] = Predicates.add(name, arity_, type, magic);
     predicate_ = index;
     if (ok || type == PREDICATE_NAMES::TYPE_XTERM_BUILTIN || type == PREDICATE_NAMES::TYPE_QUERY_LOOKUP)
         return;
-    if (Predicates.getArity(index) == arity) InternalError("ATOM constructor");
+    if (Predicates.getArity(index) == arity_) InternalError("ATOM constructor");
     std::cout.flush();
     std::cerr << name << ", first used with arity " << Predicates.getArity(index) << ", now seen with arity "
-              << arity << "." << std::endl;
+              << arity_ << "." << std::endl;
     ExitImmediately(1);
 }
 
-TERM *ATOM::copyBlock(std::span<const TERM> params) {
-    if (params.empty()) return nullptr;
-    TERM *block = new TERM[params.size() + 1];
-    block[0] = TERM::of(TERM::NULLCONST, static_cast<unsigned>(params.size()));
-    std::copy(params.begin(), params.end(), block + 1);
-    return block;
+void ATOM::store(std::span<const TERM> params) {
+    arity_ = static_cast<uint32_t>(params.size());
+    if (!inlined()) payload_.block = new TERM[params.size()];
+    std::copy(params.begin(), params.end(), terms());
 }
 
 ATOM::ATOM(unsigned predicate, std::unique_ptr<AGGREGATEATOM> aggregate)
-    : predicate_(predicate), word_(reinterpret_cast<uintptr_t>(aggregate.release()) | kAggregateTag) {}
-
-uintptr_t ATOM::copyAggregate() const {
-    return reinterpret_cast<uintptr_t>(new AGGREGATEATOM(*aggregate())) | kAggregateTag;
+    : predicate_(predicate), arity_(kAggregate) {
+    payload_.aggregate = aggregate.release();
 }
 
-void ATOM::destroyAggregate() { delete aggregate(); }
+ATOM::ATOM(const ATOM &other) : predicate_(other.predicate_) {
+    if (other.isAggregate()) {
+        arity_ = kAggregate;
+        payload_.aggregate = new AGGREGATEATOM(other.getAggregate());
+    } else {
+        store(other.getParams());
+    }
+}
+
+void ATOM::destroyAggregate() { delete payload_.aggregate; }
 
 ATOM &ATOM::operator=(const ATOM &other) {
     if (this != &other) {
-        uintptr_t word = other.copyWord();
-        release();
-        word_ = word;
-        predicate_ = other.predicate_;
+        ATOM copy(other);
+        *this = std::move(copy);
     }
     return *this;
 }
 
 ATOM &ATOM::operator=(ATOM &&other) noexcept {
     std::swap(predicate_, other.predicate_);
-    std::swap(word_, other.word_);
+    std::swap(arity_, other.arity_);
+    std::swap(payload_, other.payload_);
     return *this;
 }
 
 void ATOM::setParams(const std::vector<TERM> *params) {
-    TERM *block = copyBlock(params ? std::span<const TERM>(*params) : std::span<const TERM>());
-    release();
-    word_ = reinterpret_cast<uintptr_t>(block);
+    ATOM replaced(predicate_, params ? std::span<const TERM>(*params) : std::span<const TERM>());
+    *this = std::move(replaced);
 }
 
 bool ATOM::getAtomByPredName(std::string_view name, const std::vector<TERM> *params, ATOM &out) {

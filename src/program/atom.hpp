@@ -70,9 +70,11 @@ extern const unsigned builtin_arity[BUILTIN_COUNT];
 // Enters the ten built-in predicates; must run before any other predicate is entered.
 void registerBuiltinPredicates();
 
-// An atom: a predicate index and its owned arguments. The arguments live in one block
-// whose first slot holds their count, so an atom is two words and one allocation. An atom
-// of an aggregate predicate owns an AGGREGATEATOM in the second word instead.
+// An atom: a predicate index and its owned arguments. Up to two arguments are held inside
+// the atom itself, so that the atoms of the common small arities are stored in one flat
+// array by the sets that hold them, without an allocation or a pointer to follow each; more
+// arguments live in one block of their own. An atom of an aggregate predicate owns an
+// AGGREGATEATOM instead.
 class ATOM {
   public:
     static PREDICATE_NAMES Predicates;
@@ -81,12 +83,14 @@ class ATOM {
     ATOM(std::string_view name, const std::vector<TERM> *params, PREDICATE_NAMES::TYPE type,
          bool magic = false);
     // An atom of a known predicate; no table lookup.
-    ATOM(unsigned predicate, std::span<const TERM> params)
-        : predicate_(predicate), word_(reinterpret_cast<uintptr_t>(copyBlock(params))) {}
+    ATOM(unsigned predicate, std::span<const TERM> params) : predicate_(predicate) { store(params); }
     // An aggregate atom of a keyword predicate; the atom takes the aggregate over.
     ATOM(unsigned predicate, std::unique_ptr<AGGREGATEATOM> aggregate);
-    ATOM(const ATOM &other) : predicate_(other.predicate_), word_(other.copyWord()) {}
-    ATOM(ATOM &&other) noexcept : predicate_(other.predicate_), word_(std::exchange(other.word_, 0)) {}
+    ATOM(const ATOM &other);
+    ATOM(ATOM &&other)
+    noexcept : predicate_(other.predicate_), arity_(other.arity_), payload_(other.payload_) {
+        other.arity_ = 0;
+    }
     ATOM &operator=(const ATOM &other);
     ATOM &operator=(ATOM &&other) noexcept;
     ~ATOM() { release(); }
@@ -98,19 +102,15 @@ class ATOM {
     const std::string &getPredName() const { return Predicates.getName(predicate_); }
     PREDICATE_NAMES::TYPE getType() const { return Predicates.getType(predicate_); }
     bool isBuiltin() const { return getType() == PREDICATE_NAMES::TYPE_BUILTIN; }
-    bool isAggregate() const { return word_ & kAggregateTag; }
-    const AGGREGATEATOM &getAggregate() const { return *aggregate(); }
-    AGGREGATEATOM &getAggregate() { return *aggregate(); }
+    bool isAggregate() const { return arity_ == kAggregate; }
+    const AGGREGATEATOM &getAggregate() const { return *payload_.aggregate; }
+    AGGREGATEATOM &getAggregate() { return *payload_.aggregate; }
 
     // An aggregate atom has no arguments of its own.
-    unsigned getArity() const { return block() ? block()[0].getIndex() : 0; }
-    std::span<const TERM> getParams() const {
-        return block() ? std::span<const TERM>(block() + 1, getArity()) : std::span<const TERM>();
-    }
-    std::span<TERM> getParams() {
-        return block() ? std::span<TERM>(block() + 1, getArity()) : std::span<TERM>();
-    }
-    const TERM &getParam(unsigned i) const { return block()[i + 1]; }
+    unsigned getArity() const { return isAggregate() ? 0 : arity_; }
+    std::span<const TERM> getParams() const { return std::span<const TERM>(terms(), getArity()); }
+    std::span<TERM> getParams() { return std::span<TERM>(terms(), getArity()); }
+    const TERM &getParam(unsigned i) const { return terms()[i]; }
     void setParams(const std::vector<TERM> *params);
     bool isPropositional() const { return !isAggregate() && getArity() == 0; }
     // True when the complementary predicate (with or without '-') is in the table.
@@ -127,27 +127,34 @@ class ATOM {
     bool operator==(const ATOM &other) const { return compare(other) == 0; }
 
   private:
-    static constexpr uintptr_t kAggregateTag = 1;
-    static TERM *copyBlock(std::span<const TERM> params);
-    TERM *block() const { return word_ & kAggregateTag ? nullptr : reinterpret_cast<TERM *>(word_); }
-    AGGREGATEATOM *aggregate() const { return reinterpret_cast<AGGREGATEATOM *>(word_ & ~kAggregateTag); }
-    // A deep copy of what the second word owns, and its release.
-    uintptr_t copyWord() const {
-        return isAggregate() ? copyAggregate() : reinterpret_cast<uintptr_t>(copyBlock(getParams()));
-    }
+    static constexpr unsigned kInline = 2;
+    static constexpr uint32_t kAggregate = ~0u;  // arity_ of an aggregate atom
+
+    // What an atom holds besides its predicate and arity: its arguments when they fit, else
+    // the block that holds them, or its aggregate. Copied as plain words.
+    union PAYLOAD {
+        TERM inline_[kInline];
+        TERM *block;
+        AGGREGATEATOM *aggregate;
+        PAYLOAD() : block(nullptr) {}
+    };
+
+    bool inlined() const { return arity_ <= kInline; }
+    const TERM *terms() const { return inlined() ? payload_.inline_ : payload_.block; }
+    TERM *terms() { return inlined() ? payload_.inline_ : payload_.block; }
+    // Sets arity_ and copies the arguments in (into a new block when they do not fit).
+    void store(std::span<const TERM> params);
     void release() {
         if (isAggregate())
             destroyAggregate();
-        else
-            delete[] block();
+        else if (!inlined())
+            delete[] payload_.block;
     }
-    uintptr_t copyAggregate() const;
     void destroyAggregate();
 
     unsigned predicate_;
-    // Null for no arguments; else a TERM block whose first slot's value is the count, or
-    // an AGGREGATEATOM pointer with kAggregateTag set.
-    uintptr_t word_;
+    uint32_t arity_ = 0;
+    PAYLOAD payload_;
 };
 
 std::ostream &operator<<(std::ostream &out, const ATOM &atom);
