@@ -273,7 +273,8 @@ bool GROUNDING::negativeLiteralIsFalse(const ATOM &atom, const INTERPRET *in) {
     unsigned p = atom.getIndex();
     std::span<const TERM> params = groundParams(atom);
     if (atom.getType() == PREDICATE_NAMES::TYPE_EDB) return EDB.contains(p, params);
-    return I.positive.contains(p, params) || (in && in->positive.contains(p, params));
+    ATOMSET::KEY key(params);
+    return I.positive.contains(p, key) || (in && in->positive.contains(p, key));
 }
 
 // --- ground rules ---
@@ -306,11 +307,12 @@ bool GROUNDING::isMagic(const DISJUNCTION &head) {
 }
 
 bool GROUNDING::trueHead(const DISJUNCTION &head, const ITERATION &iteration) {
+    const VATOMSET *sets[] = {&I.positive, &iteration.in->positive, &iteration.out->positive};
     for (const ATOM &atom : head) {
         unsigned p = atom.getIndex();
-        std::span<const TERM> params = groundParams(atom);
-        if (I.positive.contains(p, params) || iteration.in->positive.contains(p, params) ||
-            iteration.out->positive.contains(p, params))
+        ATOMSET::KEY key(groundParams(atom));
+        for (const VATOMSET *set : sets) set->prefetch(p, key);
+        if (std::ranges::any_of(sets, [&](const VATOMSET *set) { return set->contains(p, key); }))
             return true;
     }
     return false;
@@ -377,7 +379,8 @@ void GROUNDING::fillGConjunction(const CONJUNCTION &body, const INTERPRET *in) {
         unsigned p = atom.getIndex();
         std::span<const TERM> params = groundParams(atom);
         if (!literal.isNegative()) {
-            if (I.positive.contains(p, params) || (in && in->positive.contains(p, params))) continue;
+            ATOMSET::KEY key(params);
+            if (I.positive.contains(p, key) || (in && in->positive.contains(p, key))) continue;
         } else if (done[p]) {
             if (noUndefined[p]) continue;
             if (!I.undefined.contains(p, params) && !(in && in->undefined.contains(p, params))) continue;

@@ -125,15 +125,22 @@ int ATOM::compare(const ATOM &other) const {
     return 0;
 }
 
+// The text is built first and written at once: printing millions of atoms term by term
+// spent more time in the stream than on the text.
 std::ostream &operator<<(std::ostream &out, const ATOM &atom) {
     if (atom.isAggregate()) return out << atom.getAggregate();
-    out << atom.getPredName();
+    static std::string text;
+    text = atom.getPredName();
     if (!atom.isPropositional()) {
-        out << '(';
-        print_list(out, atom.getParams(), ",");
-        out << ')';
+        char separator = '(';
+        for (const TERM &t : atom.getParams()) {
+            text += separator;
+            appendTerm(text, t);
+            separator = ',';
+        }
+        text += ')';
     }
-    return out;
+    return out << text;
 }
 
 void ATOM::printWithoutObjectID(std::ostream &out) const {

@@ -263,10 +263,6 @@ const ATOMSET &VATOMSET::ofPredicate(unsigned predicate) const {
     return predicate < sets_.size() && sets_[predicate] ? *sets_[predicate] : emptySet;
 }
 
-bool VATOMSET::contains(unsigned predicate, std::span<const TERM> params) const {
-    return ofPredicate(predicate).contains(params);
-}
-
 ATOMSET &VATOMSET::slot(unsigned predicate) {
     if (sets_.size() <= predicate) {
         sets_.resize(std::max<size_t>(ATOM::Predicates.size(), predicate + 1));

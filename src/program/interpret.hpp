@@ -69,10 +69,18 @@ class ATOMSET {
     bool add(const ATOM &atom);
     bool add(ATOM &&atom);
     bool erase(const ATOM &atom);
-    bool contains(const ATOM &atom) const { return contains(atom.getParams()); }
-    bool contains(std::span<const TERM> params) const {
-        return findId(params, hashAtom(0, params)) != PROBE_TABLE::NONE;
-    }
+    // The arguments of a sought atom with the hash that every set files them under, so
+    // that a search of several sets hashes them once.
+    struct KEY {
+        std::span<const TERM> params;
+        uint32_t hash;
+        explicit KEY(std::span<const TERM> arguments) : params(arguments), hash(hashAtom(0, arguments)) {}
+    };
+
+    bool contains(const ATOM &atom) const { return contains(KEY(atom.getParams())); }
+    bool contains(std::span<const TERM> params) const { return contains(KEY(params)); }
+    bool contains(const KEY &key) const { return findId(key.params, key.hash) != PROBE_TABLE::NONE; }
+    void prefetch(const KEY &key) const { members_.prefetch(key.hash); }
     void clear();
     size_t size() const { return atoms_.size() - erasures_; }
     bool empty() const { return size() == 0; }
@@ -145,7 +153,13 @@ class VATOMSET {
     // positions under substitution (see ATOMSET::find).
     void find(const ATOM &pattern, const TERM *substitution, ATOMSET::FIND_RESULT &result) const;
     bool contains(const ATOM &atom) const { return contains(atom.getIndex(), atom.getParams()); }
-    bool contains(unsigned predicate, std::span<const TERM> params) const;
+    bool contains(unsigned predicate, std::span<const TERM> params) const {
+        return contains(predicate, ATOMSET::KEY(params));
+    }
+    bool contains(unsigned predicate, const ATOMSET::KEY &key) const {
+        return ofPredicate(predicate).contains(key);
+    }
+    void prefetch(unsigned predicate, const ATOMSET::KEY &key) const { ofPredicate(predicate).prefetch(key); }
     bool add(const ATOM &atom) { return slot(atom.getIndex()).add(atom); }
     bool add(ATOM &&atom) { return slot(atom.getIndex()).add(std::move(atom)); }
     bool erase(const ATOM &atom);

@@ -23,6 +23,11 @@ class PROBE_TABLE {
             if (static_cast<uint32_t>(slot >> 32) == hash && same(entryOf(slot))) return entryOf(slot);
         }
     }
+    // Starts loading the slot where the search for hash begins, so that the searches of
+    // several large tables wait for memory at the same time instead of one after another.
+    void prefetch(uint32_t hash) const {
+        if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+    }
     // Enters an entry that is not present.
     void insert(uint32_t entry, uint32_t hash);
     // Removes a present entry.

@@ -56,17 +56,25 @@ unsigned CONSTANTSTABLE::addInteger(int value) {
 
 CONSTANTSTABLE TERM::Constants;
 
-std::ostream &operator<<(std::ostream &out, const TERM &term) {
+void appendTerm(std::string &text, const TERM &term) {
     switch (term.getType()) {
         // An integer's entry holds its decimal text: no number formatting per atom printed.
         case TERM::CONSTANT:
         case TERM::INTEGER:
-            return out << term.getName();
+            text += term.getName();
+            return;
         case TERM::NULLCONST:
-            return out;
+            return;
         default:
-            return out << '_' << term.getIndex();
+            text += '_';
+            text += std::to_string(term.getIndex());
     }
+}
+
+std::ostream &operator<<(std::ostream &out, const TERM &term) {
+    std::string text;
+    appendTerm(text, term);
+    return out << text;
 }
 
 LOCAL_VARIABLES LocalVariables;

@@ -115,6 +115,8 @@ class TERM {
     uint32_t value_;
 };
 
+// Appends the print form of the term.
+void appendTerm(std::string &text, const TERM &term);
 std::ostream &operator<<(std::ostream &out, const TERM &term);
 
 // Prints the elements of a range with separator between them.
