@@ -32,9 +32,10 @@ void noteKinds(const CONJUNCTION &body, BasicRewritingResult &result) {
 }
 
 // Clears the body when a positive literal can never hold; drops the negative literals that
-// always hold. False when the whole statement goes.
+// always hold. False when the whole statement goes. In the database a predicate without facts
+// or rules may still have rows, in a table a directive maps to it: nothing is dropped there.
 bool dropUndefined(CONJUNCTION &body, const RewriteSettings &settings) {
-    if (!settings.deleteRules) return true;
+    if (!settings.deleteRules || settings.databaseSupport) return true;
     if (std::any_of(body.pos_begin(), body.pos_end(), isUndefined)) return false;
     for (auto l = body.neg_begin(); l != body.neg_end();) l = isUndefined(*l) ? body.remove(l) : l + 1;
     return true;

@@ -11,7 +11,7 @@
 struct RewriteSettings {
     bool deleteRules = true;       // a rule over an undefined predicate can never fire
     bool countEDB = true;          // EDB literals count towards a body worth projecting
-    bool databaseSupport = false;  // the database evaluates bodies itself: nothing is projected
+    bool databaseSupport = false;  // the database evaluates bodies itself: nothing is projected or dropped
 };
 
 // What the basic rewriting found in the program.

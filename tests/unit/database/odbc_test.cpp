@@ -428,6 +428,25 @@ TEST_P(OdbcTest, TheDatabaseModeAnswersLikeTheMemory) {
     EXPECT_EQ(refused.err.find("Wr0ngSekr3t"), std::string::npos) << refused.err;
 }
 
+// Data that lives only in the database: the program has no fact of the mapped predicate, and
+// the rules over it must still be evaluated, not dropped as rules that can never fire.
+TEST_P(OdbcTest, TheDatabaseModeReadsATableMappedByAUseDirective) {
+    table("um_edges", "source VARCHAR(20), target VARCHAR(20)");
+    db->run("INSERT INTO um_edges VALUES ('a', 'b'), ('b', 'c'), ('x', 'y')");
+    fs::path directives = dataSourceFolder() / "map.typ";
+    std::ofstream(directives) << "USEDB " << backend.dataSource << ":\"" << backend.user << "\":\""
+                              << backend.password << "\"" << (backend.name == "SQLite" ? " LIKE SQLITE" : "")
+                              << ".\nUSE um_edges(source, target) MAPTO um_link(VARCHAR(20), VARCHAR(20)).\n";
+    KespRun run = kesp(
+        "um_r(X,Y) :- um_link(X,Y). um_r(X,Z) :- um_r(X,Y), um_link(Y,Z).\n"
+        "um_n(X) :- um_r(X,Y), not um_missing(X).\n",
+        "-silent -DBSupport -filter=um_r,um_n " + directives.string());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(answerSets(run.out),
+              answerSets("{um_n(a), um_n(b), um_n(x), um_r(a,b), um_r(a,c), um_r(b,c), um_r(x,y)}\n"));
+    EXPECT_EQ(db->rows("SELECT COUNT(*) FROM um_edges"), (Rows{{"3"}}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, OdbcTest, testing::Values(&sqlite, &postgres),
                          [](const auto &info) { return info.param().name; });
 
