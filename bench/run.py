@@ -28,6 +28,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import aggregate_families  # noqa: E402
 import compare_ground  # noqa: E402
+import dbsupport_family  # noqa: E402
 import diagnosis_family  # noqa: E402
 import magic_families  # noqa: E402
 import odbc_families  # noqa: E402
@@ -310,6 +311,10 @@ def main():
     if not opts.families or "sql-tc" in opts.families:
         print()
         sql_family.run(measure, opts.kesp, [100000] if opts.quick else [25000, 50000, 100000], runs, opts.timeout)
+    if not opts.families or "dbsupport-tc" in opts.families:
+        print()
+        dbsupport_family.run(measure, opts.kesp, [10000] if opts.quick else [10000, 100000, 1000000], runs,
+                             opts.timeout)
 
 
 if __name__ == "__main__":
