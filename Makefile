@@ -25,7 +25,6 @@ demo: build
 	./$(BUILD)/kesp examples/reachability.lp
 	./$(BUILD)/kesp -n=1 -filter=col examples/colouring.lp
 	./examples/odbc/demo.sh ./$(BUILD)/kesp
-	./examples/dbsupport/demo.sh ./$(BUILD)/kesp
 
 unit-test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)

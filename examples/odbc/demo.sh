@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# #import and #export on SQLite: a database and an ODBC configuration of its own in a
-# temporary folder, a run of routes.lp, and the table that the run wrote.
+# #import, #export and the database-support mode on SQLite: a database and an ODBC
+# configuration of its own in a temporary folder, a run of routes.lp and the table that the
+# run wrote, then reach_in_db.lp evaluated inside the database over the same table.
 set -euo pipefail
 kesp=${1:-build/kesp}
 here=$(dirname "$0")
@@ -18,3 +19,12 @@ echo "kesp $here/routes.lp:"
 ODBCSYSINI=$dir ODBCINI=$dir/odbc.ini "$kesp" -silent "$here/routes.lp"
 echo "Table reachable:"
 sqlite3 "$dir/demo.db" "SELECT a1 FROM reachable ORDER BY a1"
+
+# The database-support mode: the program is evaluated inside the database, reading the table
+# flight through the predicate link that the directive file maps to it.
+printf 'USEDB kesp_demo:demo:demo LIKE SQLITE.\nUSE flight(source, target) MAPTO link(VARCHAR(20), VARCHAR(20)).\n' \
+  >"$dir/map.typ"
+echo "Directive file:"
+cat "$dir/map.typ"
+echo "kesp -DBSupport $here/reach_in_db.lp:"
+ODBCSYSINI=$dir ODBCINI=$dir/odbc.ini "$kesp" -silent -DBSupport -filter=reach "$dir/map.typ" "$here/reach_in_db.lp"
