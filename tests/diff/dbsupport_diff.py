@@ -76,6 +76,8 @@ def main():
         with open(os.path.join(folder, "leaks.supp"), "w") as f:
             f.write("leak:libsqlite3odbc.so\n")
         os.environ["LSAN_OPTIONS"] = "print_suppressions=0:suppressions=" + os.path.join(folder, "leaks.supp")
+        # The driver is unloaded before the leak check: only a full unwind still names it.
+        os.environ["ASAN_OPTIONS"] = "fast_unwind_on_malloc=0"
         directives = os.path.join(folder, "map.typ")
         with open(directives, "w") as f:
             f.write("USEDB kesp_diff:u:p LIKE SQLITE.\nUSE te(a, b) MAPTO e(INTEGER, INTEGER).\n"
