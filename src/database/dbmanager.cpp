@@ -26,18 +26,6 @@ const char *const ConnectMessages[] = {"",
 
 }  // namespace
 
-std::string quoteIdentifier(const std::string &name) {
-    std::string quoted = "\"";
-    for (char c : lower(name)) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return quoted + "\"";
-}
-
-std::string quoteLiteral(const std::string &value) {
-    std::string quoted = "'";
-    for (char c : value) quoted += c == '\'' ? std::string("''") : std::string(1, c);
-    return quoted + "'";
-}
-
 // --- connection ---
 
 DBManager::DBManager() : connection_(std::make_unique<Connection>()) {}

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "database/sqltext.hpp"
 #include "database/type.hpp"
 
 // The ODBC headers stay inside the database sources: their macros clash with names of the
@@ -71,9 +72,3 @@ class DBManager {
     short returnCode_ = 0;  // of the last call
     std::vector<Buffer> row_;
 };
-
-// The name of a table or column as it enters SQL: in double quotes, letters in lower case
-// (as unquoted names are folded), double quotes doubled. Reserved words then work as names.
-std::string quoteIdentifier(const std::string &name);
-// A constant as it enters SQL: in single quotes, single quotes doubled.
-std::string quoteLiteral(const std::string &value);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "database/connection.hpp"
+#include "database/sqltext.hpp"
 #include "program/atom.hpp"
 #include "program/containers.hpp"
 #include "program/ginterpret.hpp"
@@ -402,13 +403,6 @@ bool createTable(const Connection &connection, const std::string &table, const A
     return create.allocated() && create.insertString(text);
 }
 
-// The text a constant stands for: a quoted string without its quotes.
-std::string_view valueText(const TERM &term) {
-    std::string_view name = term.getName();
-    if (name.find('"') != std::string_view::npos && name.size() >= 2) name = name.substr(1, name.size() - 2);
-    return name;
-}
-
 // One parameter of the INSERT: the value of one argument, bound by the column's type so that
 // no value is ever part of the statement text.
 struct Parameter {
@@ -430,7 +424,7 @@ bool bindParameter(SQLHSTMT statement, SQLUSMALLINT number, SQLSMALLINT columnTy
     if (value.isInt())
         parameter.text = std::to_string(value.getInt());
     else if (value.isConstant())
-        parameter.text = valueText(value);
+        parameter.text = withoutQuotes(value.getName());
     else {
         std::ostringstream printed;
         printed << value;

@@ -52,12 +52,6 @@ std::string constantText(const std::string &value) {
     return number || identifier ? value : "\"" + value + "\"";
 }
 
-std::string joinValues(const std::vector<std::string> &values) {
-    std::string text;
-    for (size_t i = 0; i < values.size(); ++i) text += (i ? ", " : "") + values[i];
-    return text;
-}
-
 }  // namespace
 
 void Solver::stop(const std::string &message, int code) {
@@ -292,7 +286,7 @@ void Solver::exportData(const std::string &predicate, unsigned arity,
         for (const std::vector<std::string> &row : *rows) {
             std::vector<std::string> values;
             for (const std::string &value : row) values.push_back(quoteLiteral(value));
-            other.executeUpdate("INSERT INTO " + quoteIdentifier(target) + " VALUES(" + joinValues(values) +
+            other.executeUpdate("INSERT INTO " + quoteIdentifier(target) + " VALUES(" + joined(values, ", ") +
                                 ")");
         }
     }

@@ -8,20 +8,9 @@
 
 namespace {
 
-// The text a symbolic constant stands for: a quoted string without its quotes.
-std::string valueText(const TERM &term) {
-    std::string name(term.getName());
-    if (name.size() >= 2 && name.front() == '"' && name.back() == '"') return name.substr(1, name.size() - 2);
-    return name;
-}
+std::string valueText(const TERM &term) { return std::string(withoutQuotes(term.getName())); }
 
 bool isOrdinary(const ATOM &atom) { return !atom.isAggregate() && !atom.isBuiltin(); }
-
-std::string joined(const std::vector<std::string> &items, const char *separator) {
-    std::string text;
-    for (size_t i = 0; i < items.size(); ++i) text += (i ? separator : "") + items[i];
-    return text;
-}
 
 std::string column(unsigned i) { return quoteIdentifier("a" + std::to_string(i)); }
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <sstream>
 
+#include "database/sqltext.hpp"
 #include "parser/parser.hpp"
 #include "program/failure.hpp"
 
@@ -157,11 +158,7 @@ void directiveError() {
     if (type_parser_error == errorsAtStart) ++type_parser_error;
 }
 
-std::string directiveName(char *text) {
-    std::string name = taken(text);
-    if (name.size() >= 2 && name.front() == '"' && name.back() == '"') return name.substr(1, name.size() - 2);
-    return name;
-}
+std::string directiveName(char *text) { return std::string(withoutQuotes(taken(text))); }
 
 SourceDB *directiveSource(char *dataSource, char *user, char *password) {
     return new SourceDB{directiveName(dataSource), directiveName(user), directiveName(password)};
