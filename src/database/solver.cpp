@@ -1,6 +1,8 @@
 #include "database/solver.hpp"
 
+#include <algorithm>
 #include <cctype>
+#include <fstream>
 #include <iostream>
 #include <map>
 
@@ -8,6 +10,8 @@
 #include "program/failure.hpp"
 
 namespace {
+
+constexpr const char *modelOutputFile = "MODEL.OUTPUT.TXT";
 
 struct PredicateUse {
     unsigned arity = 0;
@@ -214,24 +218,54 @@ void Solver::evaluate(const DEPGRAPH<ATOM> &graph, unsigned component) {
     }
 }
 
-bool Solver::constraintsViolated(const std::vector<CONSTRAINT> &constraints) {
+// The constraints the driver made of a ground query: the whole query under cautious
+// reasoning, one flipped literal of it otherwise.
+bool Solver::isQueryConstraint(const CONSTRAINT &constraint) const {
+    const CONJUNCTION *query = settings_.query;
+    if (!constraint.generated || !query || !settings_.queryIsGround) return false;
+    if (settings_.reasoning == Reasoning::Cautious)
+        return std::equal(constraint.begin(), constraint.end(), query->begin(), query->end());
+    if (constraint.size() != 1) return false;
+    const LITERAL &literal = *constraint.begin();
+    return std::any_of(query->begin(), query->end(), [&](const LITERAL &q) {
+        return q.getAtom() == literal.getAtom() && q.isNegative() != literal.isNegative();
+    });
+}
+
+Solver::Violations Solver::checkConstraintViolation(const std::vector<CONSTRAINT> &constraints) {
+    Violations violations;
     std::vector<TERM> none;
     for (const CONSTRAINT &constraint : constraints) {
-        RULE rule(DISJUNCTION{ATOM("#t_constr", &none, PREDICATE_NAMES::TYPE_IDB)},
+        bool query = isQueryConstraint(constraint);
+        if (query ? violations.query : violations.constraints) continue;
+        const char *head = query ? "#t_q_constr" : "#t_constr";
+        RULE rule(DISJUNCTION{ATOM(head, &none, PREDICATE_NAMES::TYPE_IDB)},
                   std::make_unique<CONJUNCTION>(constraint));
         StmSQL stm;
         std::string select = generator_.selectOf(rule, stm, 0);
         translate(stm);
-        auto rows = db_.queryRows("SELECT count(*) FROM (" + select + ") " + quoteIdentifier("t_constr"));
-        if (rows && !rows->empty() && rows->front().front() != "0") return true;
+        auto rows = db_.queryRows("SELECT count(*) FROM (" + select + ") " + quoteIdentifier(head + 1));
+        if (rows && !rows->empty() && rows->front().front() != "0")
+            (query ? violations.query : violations.constraints) = true;
     }
-    return false;
+    return violations;
 }
 
 // --- the answer ---
 
-void Solver::printResults(const VATOMSET &facts, const std::vector<RULE> &rules) {
-    std::cout << '{';
+// Values separated by ", ", one tuple of the non-ground query a line.
+void Solver::printQueryRows(std::ostream &out) {
+    auto rows = db_.queryRows("SELECT DISTINCT * FROM " + quoteIdentifier(generator_.getTableName("#query")));
+    if (!rows) return;
+    for (const std::vector<std::string> &row : *rows) {
+        for (unsigned i = 0; i < row.size(); ++i) out << (i ? ", " : "") << constantText(row[i]);
+        out << '\n';
+    }
+}
+
+// The atoms of the program's tables, separated by ", ", or as facts a line each when only
+// instantiating.
+void Solver::printAtoms(std::ostream &out, const VATOMSET &facts, const std::vector<RULE> &rules) {
     bool first = true;
     for (const auto &[predicate, use] : predicatesOf(facts, rules)) {
         if (predicate.find('#') != std::string::npos || (settings_.printed && !settings_.printed(predicate)))
@@ -245,15 +279,48 @@ void Solver::printResults(const VATOMSET &facts, const std::vector<RULE> &rules)
                                   quoteIdentifier(generator_.getTableName(predicate)) + order);
         if (!rows) continue;
         for (const std::vector<std::string> &row : *rows) {
-            std::cout << (first ? "" : ", ") << predicate;
+            out << (first || settings_.instantiateOnly ? "" : ", ") << predicate;
             first = false;
-            if (use.arity == 0) continue;
-            std::cout << '(';
-            for (unsigned i = 0; i < row.size(); ++i) std::cout << (i ? "," : "") << constantText(row[i]);
-            std::cout << ')';
+            if (use.arity > 0) {
+                out << '(';
+                for (unsigned i = 0; i < row.size(); ++i) out << (i ? "," : "") << constantText(row[i]);
+                out << ')';
+            }
+            if (settings_.instantiateOnly) out << ".\n";
         }
     }
-    std::cout << "}\n";
+}
+
+/* The single answer set held by the tables, or the answer to the query over it. A ground
+   query whose constraints are violated is left to the closing answer of the run ("is
+   bravely false.", "is cautiously true."), as is a violated program under a non-ground
+   query ("No stable model found."). Under cautious reasoning an answer set without the
+   ground query refutes it, like any counterexample of the search. When the model generator
+   still decides handed-back rules, the tables' part goes to the result file, which the
+   printed answer sets include. Returns whether the query is answered. */
+bool Solver::printResults(const VATOMSET &facts, const std::vector<RULE> &rules, Violations violations,
+                          bool toFile) {
+    const bool groundQuery = settings_.query && settings_.queryIsGround;
+    if (violations.constraints || violations.query) return false;
+    std::ofstream file;
+    if (toFile) file.open(modelOutputFile, std::ios::trunc);
+    std::ostream &out = toFile ? static_cast<std::ostream &>(file) : std::cout;
+    if (settings_.query && !settings_.queryIsGround) {
+        printQueryRows(out);
+        return !toFile;
+    }
+    const bool framed = !settings_.instantiateOnly && !toFile;
+    if (framed && groundQuery) {
+        print_list(out, *settings_.query, ", ");
+        out << (settings_.reasoning == Reasoning::Brave ? " is bravely true, evidenced by "
+                                                        : " is cautiously false, evidenced by ");
+    }
+    if (framed) out << '{';
+    printAtoms(out, facts, rules);
+    if (!framed) return false;
+    out << "}\n";
+    if (groundQuery && settings_.reasoning == Reasoning::Brave && !settings_.silent) out << '\n';
+    return groundQuery;
 }
 
 // --- output directives ---
@@ -313,7 +380,7 @@ void Solver::cleanDB() {
     run(generator_.cleanupStatements);
 }
 
-void Solver::DBGround(const DEPGRAPH<ATOM> &graph, const VATOMSET &facts, const std::vector<RULE> &rules,
+bool Solver::DBGround(const DEPGRAPH<ATOM> &graph, const VATOMSET &facts, const std::vector<RULE> &rules,
                       const std::vector<CONSTRAINT> &constraints) {
     checkSupported(rules);
     if (!db_.createConnection(ad_.source.dataSource, ad_.source.user, ad_.source.password))
@@ -325,10 +392,11 @@ void Solver::DBGround(const DEPGRAPH<ATOM> &graph, const VATOMSET &facts, const 
     prepareTables(facts, rules);
     uploadEDB(facts);
     for (unsigned c = 0; c < graph.componentCount(); ++c) evaluate(graph, c);
-    if (!constraintsViolated(constraints)) {
-        outputDirectives(facts, rules);
-        printResults(facts, rules);
-    }
+    Violations violations = checkConstraintViolation(constraints);
+    if (!violations.constraints && !violations.query) outputDirectives(facts, rules);
+    bool answered = printResults(facts, rules, violations, false);
+    if (settings_.instantiateOnly) std::cout << '\n';
     cleanDB();
     db_.disconnect();
+    return answered;
 }

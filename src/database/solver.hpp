@@ -15,12 +15,21 @@
 #include "program/interpret.hpp"
 #include "rewrite/depgraph.hpp"
 
+enum class Reasoning { Plain, Brave, Cautious };
+
 struct SolverSettings {
     bool semiNaive = true;  // false with -Naive
     int maxInteger = -1;
     bool printFacts = true;  // the facts are part of the printed answer
     // Whether the atoms of a predicate are printed (its name, the filters of the command line).
     bool (*printed)(const std::string &predicate) = nullptr;
+    Reasoning reasoning = Reasoning::Plain;
+    // The query of the program, if any; a ground one is decided by the constraints the
+    // driver made of it (generated constraints over its literals).
+    const CONJUNCTION *query = nullptr;
+    bool queryIsGround = true;
+    bool instantiateOnly = false;
+    bool silent = false;
 };
 
 class Solver {
@@ -30,7 +39,8 @@ class Solver {
     // Evaluates rules and constraints over facts in the database and prints the answer set,
     // or nothing when a constraint is violated. Ends the process on directive and schema
     // errors, and on programs outside what the database evaluates, after the message.
-    void DBGround(const DEPGRAPH<ATOM> &graph, const VATOMSET &facts, const std::vector<RULE> &rules,
+    // Returns whether the query was answered here.
+    bool DBGround(const DEPGRAPH<ATOM> &graph, const VATOMSET &facts, const std::vector<RULE> &rules,
                   const std::vector<CONSTRAINT> &constraints);
 
   private:
@@ -44,12 +54,19 @@ class Solver {
     void run(const std::vector<std::string> &statements);
     void translate(StmSQL &stm);
     void evaluate(const DEPGRAPH<ATOM> &graph, unsigned component);
-    bool constraintsViolated(const std::vector<CONSTRAINT> &constraints);
+    struct Violations {
+        bool constraints = false, query = false;
+    };
+    bool isQueryConstraint(const CONSTRAINT &constraint) const;
+    Violations checkConstraintViolation(const std::vector<CONSTRAINT> &constraints);
     long count(const std::string &table);
     void exportData(const std::string &predicate, unsigned arity,
                     const std::vector<OutputDirective> &outputs);
     void outputDirectives(const VATOMSET &facts, const std::vector<RULE> &rules);
-    void printResults(const VATOMSET &facts, const std::vector<RULE> &rules);
+    bool printResults(const VATOMSET &facts, const std::vector<RULE> &rules, Violations violations,
+                      bool toFile);
+    void printQueryRows(std::ostream &out);
+    void printAtoms(std::ostream &out, const VATOMSET &facts, const std::vector<RULE> &rules);
     void cleanDB();
 
     const AuxiliaryDirective &ad_;

@@ -94,13 +94,14 @@ void readFile(const char *name) {
 // One routine per step, called in pipeline order by runSequence. A step whose stage is
 // not built yet has an empty body: it marks where that stage is called.
 
-// The database mode evaluates plain programs; the reasoning modes, front-ends and costs
+// The database mode answers plain programs and queries; the other front-ends and costs
 // would answer as if the database part were empty.
 void refuseUnavailableModes() {
-    if (DatabaseSupport && (OptionFrontend != FRONTEND_PLAIN || Query || !WConstraints.empty()))
+    bool reasoning = OptionFrontend == FRONTEND_BRAVE || OptionFrontend == FRONTEND_CAUTIOUS;
+    if (DatabaseSupport && ((OptionFrontend != FRONTEND_PLAIN && !reasoning) || !WConstraints.empty()))
         refuse(
-            "-DBSupport: queries, weak constraints and front-ends are not available with the evaluation "
-            "inside the database.");
+            "-DBSupport: weak constraints and front-ends other than brave and cautious reasoning are not "
+            "available with the evaluation inside the database.");
 }
 
 void checkOptionConflicts(const RunSettings &run) {
@@ -311,8 +312,12 @@ Grounded groundProgram(const RunSettings &run) {
     // A function or list term needs its built-ins moved to where their variables are bound.
     if (ExternalBuiltinsUsed) OptionGroundingReorder = 2;
     if (DatabaseSupport) {
-        Solver(ad, {SemiNaiveMetod, MaxInteger, OptionPrintFacts, isPrintedPredicate})
-            .DBGround(graph, EDB, IDB, Constraints);
+        Reasoning reasoning = OptionFrontend == FRONTEND_BRAVE      ? Reasoning::Brave
+                              : OptionFrontend == FRONTEND_CAUTIOUS ? Reasoning::Cautious
+                                                                    : Reasoning::Plain;
+        QueryAnswered = Solver(ad, {SemiNaiveMetod, MaxInteger, OptionPrintFacts, isPrintedPredicate, reasoning,
+                                    Query.get(), IsQueryGround, run.instantiateOnly, OptionSilent})
+                            .DBGround(graph, EDB, IDB, Constraints);
         if (GroundIDB.empty()) SafeExit(0);
         OptionPrintFacts = false;
     }
