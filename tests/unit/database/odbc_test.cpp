@@ -447,6 +447,35 @@ TEST_P(OdbcTest, TheDatabaseModeReadsATableMappedByAUseDirective) {
     EXPECT_EQ(db->rows("SELECT COUNT(*) FROM um_edges"), (Rows{{"3"}}));
 }
 
+// Queries are answered from the tables as the search answers them in memory: ground ones by
+// their verdict with the witness or counterexample, non-ground ones by their tuples.
+TEST_P(OdbcTest, TheDatabaseModeAnswersQueriesLikeTheMemory) {
+    fs::path directives = dataSourceFolder() / "map.typ";
+    std::ofstream(directives) << "USEDB " << backend.dataSource << ":\"" << backend.user << "\":\""
+                              << backend.password << "\"" << (backend.name == "SQLite" ? " LIKE SQLITE" : "")
+                              << ".\n";
+    const std::string program = "qy_e(1,2). qy_e(2,3). qy_tc(X,Y) :- qy_e(X,Y). qy_tc(X,Z) :- qy_tc(X,Y), qy_e(Y,Z).\n";
+    auto lines = [](const std::string &text) {
+        std::multiset<std::string> result;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) result.insert(line);
+        return result;
+    };
+    for (const char *query : {"qy_tc(1,3)?", "qy_tc(3,1)?", "not qy_tc(1,3)?", "qy_tc(1,3), not qy_tc(3,1)?",
+                              "qy_tc(1,X)?", "qy_tc(X,Y)?", "qy_tc(X,Y)? :- qy_e(1,2)."})
+        for (const char *mode : {"-brave", "-cautious"}) {
+            std::string text = program + query + "\n";
+            KespRun inDatabase = kesp(text, std::string("-silent -DBSupport ") + mode + " " + directives.string());
+            KespRun inMemory = kesp(text, std::string("-silent ") + mode);
+            EXPECT_EQ(inDatabase.status, 0) << query << mode << inDatabase.err;
+            EXPECT_EQ(inDatabase.err, "") << query << mode;
+            EXPECT_EQ(lines(inDatabase.out), lines(inMemory.out)) << query << mode << "\n" << inDatabase.out;
+        }
+    KespRun instantiated = kesp(program, "-instantiate -DBSupport -filter=qy_tc " + directives.string());
+    EXPECT_NE(instantiated.out.find("\nqy_tc(1,2).\nqy_tc(1,3).\nqy_tc(2,3).\n\n"), std::string::npos)
+        << instantiated.out;
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, OdbcTest, testing::Values(&sqlite, &postgres),
                          [](const auto &info) { return info.param().name; });
 
