@@ -65,13 +65,17 @@ void Solver::stop(const std::string &message, int code) {
     ExitImmediately(code);
 }
 
-Solver::Solver(const AuxiliaryDirective &directives, SolverSettings settings)
+Solver::Solver(AuxiliaryDirective &directives, SolverSettings settings)
     : ad_(directives),
       settings_(settings),
       generator_(directives, {directives.dialect, settings.semiNaive, settings.maxInteger,
                               directives.dialect == "SQLSERVER" ? "VARCHAR(MAX)" : "VARCHAR(255)"}) {}
 
 // --- checks ---
+
+bool Solver::isForeign(const Table &table) const {
+    return !table.source.dataSource.empty() && table.source.dataSource != ad_.source.dataSource;
+}
 
 // The program and the directives must lie within what the database evaluates: a run that
 // left a part out would print a wrong answer, so it fails instead.
@@ -85,15 +89,12 @@ void Solver::checkSupported(const std::vector<RULE> &rules) {
     for (unsigned p = 0; p < ATOM::Predicates.size(); ++p)
         if (ATOM::Predicates.getType(p) == PREDICATE_NAMES::TYPE_XTERM_BUILTIN)
             stop("ERROR: external built-ins, list and function terms are not supported in this version.", 1);
+    // An AS clause on the working database would add the rows of its statement to a table
+    // of the user's.
     for (const auto *tables : {&ad_.edbTables, &ad_.idbTables})
-        for (const auto &[predicate, table] : *tables) {
-            if (table.isView || !table.sqlStatement.empty())
+        for (const auto &[predicate, table] : *tables)
+            if (table.isView || (!table.sqlStatement.empty() && !isForeign(table)))
                 stop("ERROR: views and AS clauses are not supported in this version (" + predicate + ").", 1);
-            if (!table.source.dataSource.empty() && table.source.dataSource != ad_.source.dataSource)
-                stop("ERROR: tables of other data sources are not supported in this version (" + predicate +
-                         ").",
-                     1);
-        }
 }
 
 void Solver::checkTypVsProgram() {
@@ -148,6 +149,52 @@ void Solver::prepareTable(const std::string &predicate, unsigned arity, bool has
                  " in the logic program." + " Please specify an APPEND directive" +
                  " or define an alternative mapping for " + predicate + ".",
              0);
+}
+
+/* A table of another data source is read through a copy in the working database, named
+   after its source ("other_edges" for edges in other), which the run drops at its end; the
+   mapping then names the copy. The copy holds the rows of the mapping's statement, run on
+   the other source, or else of the whole table there. */
+void Solver::copyForeignTable(const std::string &predicate, Table &table, unsigned arity) {
+    const SourceDB source = table.source;
+    const unsigned width = std::max(arity, 1u);
+    DBManager other;
+    if (!other.createConnection(source.dataSource, source.user, source.password))
+        stop("CONNECTION ERROR ON DB: " + source.dataSource, 1);
+    std::string query = table.sqlStatement;
+    if (query.empty()) {
+        unsigned columns = width;
+        int exists = other.existTable(table.name, columns);
+        if (exists == 0) stop("EXIT: Table " + table.name + " not exist in db " + source.dataSource, 1);
+        if (exists < 0) stop("EXIT: Table " + table.name + " with different arity.", 1);
+        if (table.attributes.empty()) table.attributes = other.getColumns(table.name, columns);
+        query = "SELECT * FROM " + quoteIdentifier(table.name);
+    }
+    auto rows = other.queryRows(query);
+    if (!rows) stop("", 1);
+    const std::string copy = SqlStatementGenerator::clear(source.dataSource + "_" + table.name);
+    unsigned any = 0;
+    if (db_.existTable(copy, any) != 0) stop("ERROR: Table " + copy + " already exists in the working db.", 1);
+    table.name = copy;
+    table.source = ad_.source;
+    table.sqlStatement.clear();
+    table.keep = false;
+    if (!db_.executeUpdate(generator_.createTable("", predicate, arity))) stop("", 1);
+    createdTables_.push_back(copy);
+    for (const std::vector<std::string> &row : *rows) {
+        if (row.size() != width) stop("EXIT: Table " + copy + " with different arity.", 1);
+        std::vector<std::string> values;
+        for (const std::string &value : row) values.push_back(quoteLiteral(value));
+        db_.executeUpdate("INSERT INTO " + quoteIdentifier(copy) + " VALUES(" + joined(values, ", ") + ")");
+    }
+}
+
+void Solver::copyForeignTables(const VATOMSET &facts, const std::vector<RULE> &rules) {
+    const auto uses = predicatesOf(facts, rules);
+    for (auto &[predicate, table] : ad_.edbTables) {
+        auto use = uses.find(predicate);
+        if (isForeign(table) && use != uses.end()) copyForeignTable(predicate, table, use->second.arity);
+    }
 }
 
 void Solver::prepareTables(const VATOMSET &facts, const std::vector<RULE> &rules) {
@@ -385,10 +432,12 @@ bool Solver::DBGround(const DEPGRAPH<ATOM> &graph, const VATOMSET &facts, const 
     checkSupported(rules);
     if (!db_.createConnection(ad_.source.dataSource, ad_.source.user, ad_.source.password))
         stop("ERROR in DB Connection", 1);
+    checkTypVsProgram();
+    // The copies bring the column types of their sources, which the types of the rules follow.
+    copyForeignTables(facts, rules);
     std::vector<ATOM> factList;
     facts.forEach([&](const ATOM &atom) { factList.push_back(atom); });
     generator_.inferColumnTypes(rules, factList);
-    checkTypVsProgram();
     prepareTables(facts, rules);
     uploadEDB(facts);
     for (unsigned c = 0; c < graph.componentCount(); ++c) evaluate(graph, c);

@@ -34,7 +34,8 @@ struct SolverSettings {
 
 class Solver {
   public:
-    Solver(const AuxiliaryDirective &directives, SolverSettings settings);
+    // Tables of other data sources are remapped to their copies in the working database.
+    Solver(AuxiliaryDirective &directives, SolverSettings settings);
 
     // Evaluates rules and constraints over facts in the database and prints the answer set,
     // or nothing when a constraint is violated. Ends the process on directive and schema
@@ -46,9 +47,12 @@ class Solver {
   private:
     // Ends the process after message, dropping the tables made so far.
     [[noreturn]] void stop(const std::string &message, int code);
+    bool isForeign(const Table &table) const;
     void checkSupported(const std::vector<RULE> &rules);
     void checkTypVsProgram();
     void prepareTables(const VATOMSET &facts, const std::vector<RULE> &rules);
+    void copyForeignTables(const VATOMSET &facts, const std::vector<RULE> &rules);
+    void copyForeignTable(const std::string &predicate, Table &table, unsigned arity);
     void prepareTable(const std::string &predicate, unsigned arity, bool hasFacts, bool hasRules);
     void uploadEDB(const VATOMSET &facts);
     void run(const std::vector<std::string> &statements);
@@ -69,7 +73,7 @@ class Solver {
     void printAtoms(std::ostream &out, const VATOMSET &facts, const std::vector<RULE> &rules);
     void cleanDB();
 
-    const AuxiliaryDirective &ad_;
+    AuxiliaryDirective &ad_;
     SolverSettings settings_;
     DBManager db_;
     SqlStatementGenerator generator_;
