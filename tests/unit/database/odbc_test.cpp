@@ -31,6 +31,7 @@ fs::path dataSourceFolder() {
         std::ofstream ini(made / "odbc.ini");
         ini << "[kesp_sqlite]\nDriver=SQLite3\nDatabase=" << (made / "test.db").string()
             << "\nTimeout=10000\n";
+        ini << "[kesp_other]\nDriver=SQLite3\nDatabase=" << (made / "other.db").string() << "\n";
         if (const char *port = std::getenv("KESP_PG_PORT"))
             ini << "[kesp_pg]\nDriver=PostgreSQL\nServername=127.0.0.1\nPort=" << port
                 << "\nDatabase=postgres\n";
@@ -474,6 +475,44 @@ TEST_P(OdbcTest, TheDatabaseModeAnswersQueriesLikeTheMemory) {
     KespRun instantiated = kesp(program, "-instantiate -DBSupport -filter=qy_tc " + directives.string());
     EXPECT_NE(instantiated.out.find("\nqy_tc(1,2).\nqy_tc(1,3).\nqy_tc(2,3).\n\n"), std::string::npos)
         << instantiated.out;
+}
+
+// A table of another data source is read through a copy in the working database, which the
+// run drops; its source is only read.
+TEST_P(OdbcTest, TheDatabaseModeReadsTablesOfOtherDataSources) {
+    fs::path other = dataSourceFolder() / "other.db";
+    fs::remove(other);
+    ASSERT_EQ(std::system(("sqlite3 " + other.string() +
+                           " \"CREATE TABLE fo_edges (s INTEGER, t INTEGER); INSERT INTO fo_edges VALUES "
+                           "(1,2),(2,3),(3,4); CREATE TABLE fo_names (n VARCHAR(20)); INSERT INTO fo_names "
+                           "VALUES ('a b'),('it''s');\"")
+                              .c_str()),
+              0);
+    fs::path directives = dataSourceFolder() / "map.typ";
+    auto run = [&](const std::string &mappings) {
+        std::ofstream(directives) << "USEDB " << backend.dataSource << ":\"" << backend.user << "\":\""
+                                  << backend.password << "\"" << (backend.name == "SQLite" ? " LIKE SQLITE" : "")
+                                  << ".\n"
+                                  << mappings;
+        return kesp("fo_tc(X,Y) :- fo_e(X,Y). fo_tc(X,Z) :- fo_tc(X,Y), fo_e(Y,Z). fo_big(X) :- fo_tc(X,Y), Y > 3.\n"
+                    "fo_n(X) :- fo_nm(X).\n",
+                    "-silent -DBSupport -filter=fo_big,fo_n " + directives.string());
+    };
+    KespRun copied = run(
+        "USE fo_edges FROM kesp_other:u:p MAPTO fo_e.\n"
+        "USE fo_names(n) AS (\"SELECT n FROM fo_names WHERE n LIKE 'a%'\") FROM kesp_other:u:p MAPTO fo_nm(VARCHAR(20)).\n");
+    EXPECT_EQ(copied.status, 0) << copied.err;
+    EXPECT_EQ(answerSets(copied.out), answerSets("{fo_big(1), fo_big(2), fo_big(3), fo_n(\"a b\")}\n"));
+    const std::string tables = backend.name == "SQLite" ? "SELECT COUNT(*) FROM sqlite_master WHERE name"
+                                                        : "SELECT COUNT(*) FROM pg_tables WHERE tablename";
+    EXPECT_EQ(db->rows(tables + " LIKE '%fo_%'"), (Rows{{"0"}}));
+    KespRun missing = run("USE fo_none FROM kesp_other:u:p MAPTO fo_e.\n");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, "EXIT: Table fo_none not exist in db kesp_other\n");
+    KespRun wide = run("USE fo_edges(s, t) AS (\"SELECT s FROM fo_edges\") FROM kesp_other:u:p MAPTO fo_e(INTEGER, INTEGER).\n");
+    EXPECT_EQ(wide.status, 1);
+    EXPECT_EQ(wide.err, "EXIT: Table kesp_other_fo_edges with different arity.\n");
+    EXPECT_EQ(db->rows(tables + " LIKE '%fo_%'"), (Rows{{"0"}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, OdbcTest, testing::Values(&sqlite, &postgres),
