@@ -73,6 +73,11 @@ Solver::Solver(AuxiliaryDirective &directives, SolverSettings settings)
 
 // --- checks ---
 
+const Table *Solver::viewOf(const std::string &predicate) const {
+    auto found = ad_.idbTables.find(predicate);
+    return found != ad_.idbTables.end() && found->second.isView ? &found->second : nullptr;
+}
+
 bool Solver::isForeign(const Table &table) const {
     return !table.source.dataSource.empty() && table.source.dataSource != ad_.source.dataSource;
 }
@@ -89,12 +94,15 @@ void Solver::checkSupported(const std::vector<RULE> &rules) {
     for (unsigned p = 0; p < ATOM::Predicates.size(); ++p)
         if (ATOM::Predicates.getType(p) == PREDICATE_NAMES::TYPE_XTERM_BUILTIN)
             stop("ERROR: external built-ins, list and function terms are not supported in this version.", 1);
-    // An AS clause on the working database would add the rows of its statement to a table
-    // of the user's.
-    for (const auto *tables : {&ad_.edbTables, &ad_.idbTables})
-        for (const auto &[predicate, table] : *tables)
-            if (table.isView || (!table.sqlStatement.empty() && !isForeign(table)))
-                stop("ERROR: views and AS clauses are not supported in this version (" + predicate + ").", 1);
+    // A view is made once, of the union of its rules; a recursive predicate's table grows
+    // with every iteration instead.
+    for (unsigned c = 0; c < graph.componentCount(); ++c)
+        for (const RULE *rule : graph.subprogram(c).recursiveRules())
+            for (const ATOM &head : *rule->getHead())
+                if (viewOf(head.getPredName()))
+                    stop("ERROR: views of recursive predicates are not supported in this version (" +
+                             head.getPredName() + ").",
+                         1);
 }
 
 void Solver::checkTypVsProgram() {
@@ -123,9 +131,12 @@ void Solver::prepareTable(const std::string &predicate, unsigned arity, bool has
     unsigned width = std::max(arity, 1u);
     int exists = db_.existTable(table, width);
     if (exists < 0) stop("", 1);
+    if (exists == 0 && idb && idb->isView) return;  // made with its component
     if (exists == 0) {
         if (!db_.executeUpdate(generator_.createTable("", predicate, arity))) stop("", 1);
         if (!(edb && edb->keep) && !(idb && idb->keep)) createdTables_.push_back(table);
+        // The rows of an AS clause belong to the predicate before any rule runs.
+        if (idb && !idb->sqlStatement.empty()) db_.executeUpdate(generator_.insertSQL(table, idb->sqlStatement));
         return;
     }
     if (idb && !idb->allowAppend)
@@ -151,16 +162,18 @@ void Solver::prepareTable(const std::string &predicate, unsigned arity, bool has
              0);
 }
 
-/* A table of another data source is read through a copy in the working database, named
-   after its source ("other_edges" for edges in other), which the run drops at its end; the
-   mapping then names the copy. The copy holds the rows of the mapping's statement, run on
-   the other source, or else of the whole table there. */
+/* A table of another data source, or the rows of an AS clause, are read through a copy in
+   the working database, named after the source ("other_edges" for edges in other), which
+   the run drops at its end; the mapping then names the copy, and the user's tables are
+   only read. The copy holds the rows of the mapping's statement, run on its source, or
+   else of the whole table there. */
 void Solver::copyForeignTable(const std::string &predicate, Table &table, unsigned arity) {
     const SourceDB source = table.source;
     const unsigned width = std::max(arity, 1u);
-    DBManager other;
-    if (!other.createConnection(source.dataSource, source.user, source.password))
+    DBManager foreign;
+    if (isForeign(table) && !foreign.createConnection(source.dataSource, source.user, source.password))
         stop("CONNECTION ERROR ON DB: " + source.dataSource, 1);
+    DBManager &other = isForeign(table) ? foreign : db_;
     std::string query = table.sqlStatement;
     if (query.empty()) {
         unsigned columns = width;
@@ -193,7 +206,8 @@ void Solver::copyForeignTables(const VATOMSET &facts, const std::vector<RULE> &r
     const auto uses = predicatesOf(facts, rules);
     for (auto &[predicate, table] : ad_.edbTables) {
         auto use = uses.find(predicate);
-        if (isForeign(table) && use != uses.end()) copyForeignTable(predicate, table, use->second.arity);
+        if ((isForeign(table) || !table.sqlStatement.empty()) && use != uses.end())
+            copyForeignTable(predicate, table, use->second.arity);
     }
 }
 
@@ -211,6 +225,30 @@ void Solver::uploadEDB(const VATOMSET &facts) {
 }
 
 // --- evaluation ---
+
+// The rules of a view's predicate, with the rows of its AS clause, make one view of their
+// union. A view whose predicate has no rule holds its AS clause alone.
+bool Solver::createView(const std::string &predicate, unsigned arity, std::span<const RULE *const> rules) {
+    const Table *view = viewOf(predicate);
+    if (!view) return false;
+    std::vector<std::string> selects;
+    if (!view->sqlStatement.empty()) selects.push_back(view->sqlStatement);
+    for (const RULE *rule : rules) {
+        StmSQL stm;
+        selects.push_back(generator_.selectOf(*rule, stm, 0));
+        translate(stm);
+    }
+    if (selects.empty()) return true;
+    std::vector<std::string> columns;
+    for (unsigned i = 1; i <= std::max(arity, 1u); ++i) columns.push_back(quoteIdentifier(generator_.attributeName(predicate, i)));
+    const std::string body = joined(selects, " UNION ");
+    const std::string name = generator_.getTableName(predicate);
+    if (!db_.executeUpdate("CREATE VIEW " + quoteIdentifier(name) + " ( " + joined(columns, ", ") + " ) AS " +
+                           (ad_.dialect == "MYSQL" || ad_.dialect == "SQLITE" ? body : "( " + body + " )")))
+        stop("", 1);
+    createdViews_.push_back(name);
+    return true;
+}
 
 void Solver::run(const std::vector<std::string> &statements) {
     for (const std::string &statement : statements)
@@ -238,6 +276,10 @@ long Solver::count(const std::string &table) {
    tables until no table grows. */
 void Solver::evaluate(const DEPGRAPH<ATOM> &graph, unsigned component) {
     auto subprogram = graph.subprogram(component);
+    if (auto exits = subprogram.exitRules(); !exits.empty()) {
+        const ATOM &head = exits.front()->getHead()->front();
+        if (createView(head.getPredName(), head.getArity(), exits)) return;
+    }
     for (const RULE *rule : subprogram.exitRules()) {
         StmSQL stm = generator_.createStatement(*rule);
         translate(stm);
@@ -423,6 +465,7 @@ void Solver::outputDirectives(const VATOMSET &facts, const std::vector<RULE> &ru
 }
 
 void Solver::cleanDB() {
+    for (const std::string &view : createdViews_) db_.executeUpdate("DROP VIEW " + quoteIdentifier(view));
     for (const std::string &table : createdTables_) db_.executeUpdate("DROP TABLE " + quoteIdentifier(table));
     run(generator_.cleanupStatements);
 }
@@ -439,6 +482,8 @@ bool Solver::DBGround(const DEPGRAPH<ATOM> &graph, const VATOMSET &facts, const 
     facts.forEach([&](const ATOM &atom) { factList.push_back(atom); });
     generator_.inferColumnTypes(rules, factList);
     prepareTables(facts, rules);
+    for (const auto &[predicate, use] : predicatesOf(facts, rules))
+        if (!use.rules) createView(predicate, use.arity, {});
     uploadEDB(facts);
     for (unsigned c = 0; c < graph.componentCount(); ++c) evaluate(graph, c);
     Violations violations = checkConstraintViolation(constraints);

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,8 @@ class Solver {
     // Ends the process after message, dropping the tables made so far.
     [[noreturn]] void stop(const std::string &message, int code);
     bool isForeign(const Table &table) const;
+    const Table *viewOf(const std::string &predicate) const;
+    bool createView(const std::string &predicate, unsigned arity, std::span<const RULE *const> rules);
     void checkSupported(const std::vector<RULE> &rules);
     void checkTypVsProgram();
     void prepareTables(const VATOMSET &facts, const std::vector<RULE> &rules);
@@ -79,4 +82,5 @@ class Solver {
     SqlStatementGenerator generator_;
     // Tables this run created, dropped at its end.
     std::vector<std::string> createdTables_;
+    std::vector<std::string> createdViews_;
 };
