@@ -505,14 +505,46 @@ TEST_P(OdbcTest, TheDatabaseModeReadsTablesOfOtherDataSources) {
     EXPECT_EQ(answerSets(copied.out), answerSets("{fo_big(1), fo_big(2), fo_big(3), fo_n(\"a b\")}\n"));
     const std::string tables = backend.name == "SQLite" ? "SELECT COUNT(*) FROM sqlite_master WHERE name"
                                                         : "SELECT COUNT(*) FROM pg_tables WHERE tablename";
-    EXPECT_EQ(db->rows(tables + " LIKE '%fo_%'"), (Rows{{"0"}}));
+    EXPECT_EQ(db->rows(tables + " LIKE 'kesp_other%'"), (Rows{{"0"}}));
     KespRun missing = run("USE fo_none FROM kesp_other:u:p MAPTO fo_e.\n");
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.err, "EXIT: Table fo_none not exist in db kesp_other\n");
     KespRun wide = run("USE fo_edges(s, t) AS (\"SELECT s FROM fo_edges\") FROM kesp_other:u:p MAPTO fo_e(INTEGER, INTEGER).\n");
     EXPECT_EQ(wide.status, 1);
     EXPECT_EQ(wide.err, "EXIT: Table kesp_other_fo_edges with different arity.\n");
-    EXPECT_EQ(db->rows(tables + " LIKE '%fo_%'"), (Rows{{"0"}}));
+    EXPECT_EQ(db->rows(tables + " LIKE 'kesp_other%'"), (Rows{{"0"}}));
+}
+
+// A view holds the union of its rules and of its AS clause; an AS clause of a USE directive
+// is read through a working copy, so the user's table it names stays as it was.
+TEST_P(OdbcTest, TheDatabaseModeMakesViewsAndReadsAsClauses) {
+    table("vw_emp", "name VARCHAR(20), dept VARCHAR(20), sal INTEGER");
+    table("vw_pay", "name VARCHAR(20), dept VARCHAR(20), sal INTEGER");
+    db->run("INSERT INTO vw_emp VALUES ('ann', 'it', 10), ('bob', 'it', 20), ('cy', 'hr', 30)");
+    db->run("DROP VIEW vw_wv", true);
+    db->run("DROP VIEW vw_hv", true);
+    fs::path directives = dataSourceFolder() / "map.typ";
+    std::ofstream(directives)
+        << "USEDB " << backend.dataSource << ":\"" << backend.user << "\":\"" << backend.password << "\""
+        << (backend.name == "SQLite" ? " LIKE SQLITE" : "") << ".\n"
+        << "USE vw_emp(name, dept, sal) MAPTO vw_e(VARCHAR(20), VARCHAR(20), INTEGER).\n"
+        << "USE vw_pay(name, dept, sal) AS (\"SELECT name, dept, sal FROM vw_emp WHERE sal > 15\") "
+           "MAPTO vw_rich(VARCHAR(20), VARCHAR(20), INTEGER).\n"
+        << "CREATE VIEW vw_wv MAPTO vw_w.\n"
+        << "CREATE VIEW vw_hv AS (\"SELECT name FROM vw_emp WHERE dept = 'hr'\") MAPTO vw_h.\n";
+    KespRun run = kesp(
+        "vw_w(N) :- vw_e(N,D,S), S < 25. vw_w(N) :- vw_rich(N,D,S).\n"
+        "vw_x(N) :- vw_w(N), not vw_h(N). vw_y(N) :- vw_h(N).\n",
+        "-silent -DBSupport -filter=vw_w,vw_x,vw_y " + directives.string());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(answerSets(run.out),
+              answerSets("{vw_w(ann), vw_w(bob), vw_w(cy), vw_x(ann), vw_x(bob), vw_y(cy)}\n"));
+    EXPECT_EQ(db->rows("SELECT COUNT(*) FROM vw_pay"), (Rows{{"0"}}));
+    const std::string tables =
+        backend.name == "SQLite" ? "SELECT COUNT(*) FROM sqlite_master WHERE name"
+                                 : "SELECT COUNT(*) FROM pg_class WHERE relkind IN ('r', 'v') AND relname";
+    EXPECT_EQ(db->rows(tables + " LIKE 'vw_%'"), (Rows{{"2"}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, OdbcTest, testing::Values(&sqlite, &postgres),
