@@ -434,6 +434,37 @@ void collectVariables(const ATOM &atom, std::vector<unsigned> &variables) {
 
 }  // namespace
 
+/* The rows of the groups without any element, which COUNT and SUM give the value 0: the
+   values that the positive literals of the rule give the group variables, less the groups
+   of the set. Example: c(X,N) :- f(X), N = #count{Y : e(X,Y)}. gives c(3,0) for an f(3)
+   without any e(3,Y). Empty when some group variable is bound by no such literal. */
+std::string SqlStatementGenerator::emptyGroups(const RULE &rule, const std::vector<TERM> &groups,
+                                               const std::string &predicate, const std::string &inner,
+                                               const std::vector<bool> &integers, unsigned terms,
+                                               StmSQL &stm) {
+    auto body = std::make_unique<CONJUNCTION>();
+    std::vector<unsigned> bound;
+    for (const LITERAL &literal : *rule.getBody())
+        if (!literal.isNegative() && isOrdinary(literal.getAtom())) {
+            body->add(literal);
+            collectVariables(literal.getAtom(), bound);
+        }
+    for (const TERM &group : groups)
+        if (std::find(bound.begin(), bound.end(), group.getIndex()) == bound.end()) return "";
+    const std::string sources = predicate + "_groups";
+    integerPositions_[sources] = integers;
+    RULE source(DISJUNCTION{ATOM(sources, &groups, PREDICATE_NAMES::TYPE_IDB)}, std::move(body));
+    std::vector<std::string> all, present;
+    for (unsigned g = 0; g < groups.size(); ++g) {
+        all.push_back("g." + column(g + 1) + " AS " + column(g + 2));
+        present.push_back("s." + column(terms + g + 1));
+    }
+    const std::string keyword = settings_.dialect == "ORACLE" ? " MINUS " : " EXCEPT ";
+    return " UNION SELECT * FROM (SELECT 0 AS " + column(1) + ", " + joined(all, ", ") + " FROM (" +
+           selectOf(source, stm, 0) + ") g" + keyword + "SELECT 0, " + joined(present, ", ") + " FROM (" +
+           inner + ") s) z";
+}
+
 RULE SqlStatementGenerator::withAggregatesReplaced(const RULE &rule, StmSQL &stm) {
     if (!rule.getBody()) return rule;
     auto body = std::make_unique<CONJUNCTION>();
@@ -495,6 +526,9 @@ RULE SqlStatementGenerator::withAggregatesReplaced(const RULE &rule, StmSQL &stm
         bool emptyHasValue =
             function.kind == AGGREGATEFUNCTION::COUNT || function.kind == AGGREGATEFUNCTION::SUM;
         if (!emptyHasValue) query += " HAVING COUNT(*) > 0";
+        if (emptyHasValue && !groups.empty())
+            query += emptyGroups(rule, groups, predicate, inner, std::vector<bool>(positions.begin() + 1, positions.end()),
+                                 terms, stm);
         std::vector<TERM> arguments;
         TERM valueTerm =
             aggregate.assignment ? aggregate.lowerGuard : TERM::of(TERM::VARIABLE, nextVariable++);

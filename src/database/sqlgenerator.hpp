@@ -97,6 +97,9 @@ class SqlStatementGenerator {
                                    const std::string &negAlias) const;
     void integerTableUse(StmSQL &stm);
     RULE withAggregatesReplaced(const RULE &rule, StmSQL &stm);
+    std::string emptyGroups(const RULE &rule, const std::vector<TERM> &groups, const std::string &predicate,
+                            const std::string &inner, const std::vector<bool> &integers, unsigned terms,
+                            StmSQL &stm);
 
     const AuxiliaryDirective &ad_;
     SqlGeneratorSettings settings_;

@@ -5,8 +5,8 @@ written as facts (compared as sets of atoms).
 
     dbsupport_diff.py KESP [PROGRAMS [SEED]]
 
-The programs mix joins, projections, comparisons, stratified negation and recursion; a
-table may be empty. Each derived predicate uses only the tables and the predicates derived
+The programs mix joins, projections, comparisons, stratified negation, aggregates and
+recursion, and negate a predicate that no rule defines; a table may be empty. Each derived predicate uses only the tables and the predicates derived
 before it, apart from its own positive recursion, so every program is stratified.
 """
 import os
@@ -31,8 +31,20 @@ def rule(rng, head, binary, unary):
         "%s(X,Y), not %s(Y)" % (a, rng.choice(unary)),
         "%s(X,Y), not %s(X,Y)" % (a, b),
         "%s(X,Y), Y != 2" % a,
+        "%s(X,Y), not g(Y)" % a,
     ])
     return "%s(X,Y) :- %s.\n" % (head, body)
+
+
+def aggregate(rng, head, binary, unary):
+    """A rule with an aggregate over a predicate defined so far; over one that reads the
+    negation of g, a predicate no rule defines, in particular."""
+    return rng.choice([
+        "%s(N) :- N = #count{X,Y : %s(X,Y)}.\n" % (head, rng.choice(binary)),
+        "%s(N) :- N = #sum{X : %s(X)}.\n" % (head, rng.choice(unary)),
+        "%s(X,N) :- %s(X), N = #count{Y : %s(X,Y)}.\n" % (head, rng.choice(unary), rng.choice(binary)),
+        "%s(X) :- %s(X), #count{Y : %s(X,Y)} > 1.\n" % (head, rng.choice(unary), rng.choice(binary)),
+    ])
 
 
 def program(rng):
@@ -48,6 +60,9 @@ def program(rng):
             text += "q%d(X) :- %s(X,Y), not %s(Y).\n" % (i, head, rng.choice(unary))
             unary.append("q%d" % i)
             derived.append("q%d" % i)
+        if rng.random() < 0.3:
+            text += aggregate(rng, "c%d" % i, binary, unary)
+            derived.append("c%d" % i)
     return text, derived
 
 

@@ -394,7 +394,8 @@ TEST_P(OdbcTest, TheDatabaseModeAnswersLikeTheMemory) {
         "dm_lt(X,Y) :- dm_v(X), dm_v(Y), X < Y. dm_s(X,Z) :- dm_v(X), Z = X + 1.\n"
         "dm_f(X) :- dm_e(X,Y). dm_n(X) :- dm_e(X,Y), not dm_f(Y).\n"
         "dm_cnt(N) :- N = #count{X,Y : dm_tc(X,Y)}. dm_sum(N) :- N = #sum{X : dm_v(X)}.\n"
-        "dm_d(X) :- dm_c(X).\n";
+        "dm_d(X) :- dm_c(X).\n"
+        "dm_g(X,N) :- dm_f(X), N = #count{Y : dm_tc(X,Y)}. dm_g(X,N) :- dm_v(X), N = #sum{Y : dm_e(X,Y)}.\n";
     db->run("DROP TABLE dm_table", true);
     KespRun inDatabase = run(backend.password, program);
     EXPECT_EQ(inDatabase.status, 0) << inDatabase.err;
