@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 #include <iostream>
 #include <map>
 
@@ -10,8 +9,6 @@
 #include "program/failure.hpp"
 
 namespace {
-
-constexpr const char *modelOutputFile = "MODEL.OUTPUT.TXT";
 
 struct PredicateUse {
     unsigned arity = 0;
@@ -136,7 +133,8 @@ void Solver::prepareTable(const std::string &predicate, unsigned arity, bool has
         if (!db_.executeUpdate(generator_.createTable("", predicate, arity))) stop("", 1);
         if (!(edb && edb->keep) && !(idb && idb->keep)) createdTables_.push_back(table);
         // The rows of an AS clause belong to the predicate before any rule runs.
-        if (idb && !idb->sqlStatement.empty()) db_.executeUpdate(generator_.insertSQL(table, idb->sqlStatement));
+        if (idb && !idb->sqlStatement.empty())
+            db_.executeUpdate(generator_.insertSQL(table, idb->sqlStatement));
         return;
     }
     if (idb && !idb->allowAppend)
@@ -187,7 +185,8 @@ void Solver::copyForeignTable(const std::string &predicate, Table &table, unsign
     if (!rows) stop("", 1);
     const std::string copy = SqlStatementGenerator::clear(source.dataSource + "_" + table.name);
     unsigned any = 0;
-    if (db_.existTable(copy, any) != 0) stop("ERROR: Table " + copy + " already exists in the working db.", 1);
+    if (db_.existTable(copy, any) != 0)
+        stop("ERROR: Table " + copy + " already exists in the working db.", 1);
     table.name = copy;
     table.source = ad_.source;
     table.sqlStatement.clear();
@@ -240,7 +239,8 @@ bool Solver::createView(const std::string &predicate, unsigned arity, std::span<
     }
     if (selects.empty()) return true;
     std::vector<std::string> columns;
-    for (unsigned i = 1; i <= std::max(arity, 1u); ++i) columns.push_back(quoteIdentifier(generator_.attributeName(predicate, i)));
+    for (unsigned i = 1; i <= std::max(arity, 1u); ++i)
+        columns.push_back(quoteIdentifier(generator_.attributeName(predicate, i)));
     const std::string body = joined(selects, " UNION ");
     const std::string name = generator_.getTableName(predicate);
     if (!db_.executeUpdate("CREATE VIEW " + quoteIdentifier(name) + " ( " + joined(columns, ", ") + " ) AS " +
@@ -343,18 +343,18 @@ Solver::Violations Solver::checkConstraintViolation(const std::vector<CONSTRAINT
 // --- the answer ---
 
 // Values separated by ", ", one tuple of the non-ground query a line.
-void Solver::printQueryRows(std::ostream &out) {
+void Solver::printQueryRows() {
     auto rows = db_.queryRows("SELECT DISTINCT * FROM " + quoteIdentifier(generator_.getTableName("#query")));
     if (!rows) return;
     for (const std::vector<std::string> &row : *rows) {
-        for (unsigned i = 0; i < row.size(); ++i) out << (i ? ", " : "") << constantText(row[i]);
-        out << '\n';
+        for (unsigned i = 0; i < row.size(); ++i) std::cout << (i ? ", " : "") << constantText(row[i]);
+        std::cout << '\n';
     }
 }
 
 // The atoms of the program's tables, separated by ", ", or as facts a line each when only
 // instantiating.
-void Solver::printAtoms(std::ostream &out, const VATOMSET &facts, const std::vector<RULE> &rules) {
+void Solver::printAtoms(const VATOMSET &facts, const std::vector<RULE> &rules) {
     bool first = true;
     for (const auto &[predicate, use] : predicatesOf(facts, rules)) {
         if (predicate.find('#') != std::string::npos || (settings_.printed && !settings_.printed(predicate)))
@@ -368,14 +368,14 @@ void Solver::printAtoms(std::ostream &out, const VATOMSET &facts, const std::vec
                                   quoteIdentifier(generator_.getTableName(predicate)) + order);
         if (!rows) continue;
         for (const std::vector<std::string> &row : *rows) {
-            out << (first || settings_.instantiateOnly ? "" : ", ") << predicate;
+            std::cout << (first || settings_.instantiateOnly ? "" : ", ") << predicate;
             first = false;
             if (use.arity > 0) {
-                out << '(';
-                for (unsigned i = 0; i < row.size(); ++i) out << (i ? "," : "") << constantText(row[i]);
-                out << ')';
+                std::cout << '(';
+                for (unsigned i = 0; i < row.size(); ++i) std::cout << (i ? "," : "") << constantText(row[i]);
+                std::cout << ')';
             }
-            if (settings_.instantiateOnly) out << ".\n";
+            if (settings_.instantiateOnly) std::cout << ".\n";
         }
     }
 }
@@ -384,31 +384,28 @@ void Solver::printAtoms(std::ostream &out, const VATOMSET &facts, const std::vec
    query whose constraints are violated is left to the closing answer of the run ("is
    bravely false.", "is cautiously true."), as is a violated program under a non-ground
    query ("No stable model found."). Under cautious reasoning an answer set without the
-   ground query refutes it, like any counterexample of the search. When the model generator
-   still decides handed-back rules, the tables' part goes to the result file, which the
-   printed answer sets include. Returns whether the query is answered. */
-bool Solver::printResults(const VATOMSET &facts, const std::vector<RULE> &rules, Violations violations,
-                          bool toFile) {
-    const bool groundQuery = settings_.query && settings_.queryIsGround;
+   ground query refutes it, like any counterexample of the search. Returns whether the
+   query is answered. */
+bool Solver::printResults(const VATOMSET &facts, const std::vector<RULE> &rules, Violations violations) {
     if (violations.constraints || violations.query) return false;
-    std::ofstream file;
-    if (toFile) file.open(modelOutputFile, std::ios::trunc);
-    std::ostream &out = toFile ? static_cast<std::ostream &>(file) : std::cout;
     if (settings_.query && !settings_.queryIsGround) {
-        printQueryRows(out);
-        return !toFile;
+        printQueryRows();
+        return true;
     }
-    const bool framed = !settings_.instantiateOnly && !toFile;
-    if (framed && groundQuery) {
-        print_list(out, *settings_.query, ", ");
-        out << (settings_.reasoning == Reasoning::Brave ? " is bravely true, evidenced by "
-                                                        : " is cautiously false, evidenced by ");
+    const bool groundQuery = settings_.query != nullptr;
+    if (settings_.instantiateOnly) {
+        printAtoms(facts, rules);
+        return false;
     }
-    if (framed) out << '{';
-    printAtoms(out, facts, rules);
-    if (!framed) return false;
-    out << "}\n";
-    if (groundQuery && settings_.reasoning == Reasoning::Brave && !settings_.silent) out << '\n';
+    if (groundQuery) {
+        print_list(std::cout, *settings_.query, ", ");
+        std::cout << (settings_.reasoning == Reasoning::Brave ? " is bravely true, evidenced by "
+                                                              : " is cautiously false, evidenced by ");
+    }
+    std::cout << '{';
+    printAtoms(facts, rules);
+    std::cout << "}\n";
+    if (groundQuery && settings_.reasoning == Reasoning::Brave && !settings_.silent) std::cout << '\n';
     return groundQuery;
 }
 
@@ -488,7 +485,7 @@ bool Solver::DBGround(const DEPGRAPH<ATOM> &graph, const VATOMSET &facts, const 
     for (unsigned c = 0; c < graph.componentCount(); ++c) evaluate(graph, c);
     Violations violations = checkConstraintViolation(constraints);
     if (!violations.constraints && !violations.query) outputDirectives(facts, rules);
-    bool answered = printResults(facts, rules, violations, false);
+    bool answered = printResults(facts, rules, violations);
     if (settings_.instantiateOnly) std::cout << '\n';
     cleanDB();
     db_.disconnect();

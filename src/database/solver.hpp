@@ -70,10 +70,9 @@ class Solver {
     void exportData(const std::string &predicate, unsigned arity,
                     const std::vector<OutputDirective> &outputs);
     void outputDirectives(const VATOMSET &facts, const std::vector<RULE> &rules);
-    bool printResults(const VATOMSET &facts, const std::vector<RULE> &rules, Violations violations,
-                      bool toFile);
-    void printQueryRows(std::ostream &out);
-    void printAtoms(std::ostream &out, const VATOMSET &facts, const std::vector<RULE> &rules);
+    bool printResults(const VATOMSET &facts, const std::vector<RULE> &rules, Violations violations);
+    void printQueryRows();
+    void printAtoms(const VATOMSET &facts, const std::vector<RULE> &rules);
     void cleanDB();
 
     AuxiliaryDirective &ad_;

@@ -527,8 +527,8 @@ RULE SqlStatementGenerator::withAggregatesReplaced(const RULE &rule, StmSQL &stm
             function.kind == AGGREGATEFUNCTION::COUNT || function.kind == AGGREGATEFUNCTION::SUM;
         if (!emptyHasValue) query += " HAVING COUNT(*) > 0";
         if (emptyHasValue && !groups.empty())
-            query += emptyGroups(rule, groups, predicate, inner, std::vector<bool>(positions.begin() + 1, positions.end()),
-                                 terms, stm);
+            query += emptyGroups(rule, groups, predicate, inner,
+                                 std::vector<bool>(positions.begin() + 1, positions.end()), terms, stm);
         std::vector<TERM> arguments;
         TERM valueTerm =
             aggregate.assignment ? aggregate.lowerGuard : TERM::of(TERM::VARIABLE, nextVariable++);

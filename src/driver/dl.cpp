@@ -315,8 +315,8 @@ Grounded groundProgram(const RunSettings &run) {
         Reasoning reasoning = OptionFrontend == FRONTEND_BRAVE      ? Reasoning::Brave
                               : OptionFrontend == FRONTEND_CAUTIOUS ? Reasoning::Cautious
                                                                     : Reasoning::Plain;
-        QueryAnswered = Solver(ad, {SemiNaiveMetod, MaxInteger, OptionPrintFacts, isPrintedPredicate, reasoning,
-                                    Query.get(), IsQueryGround, run.instantiateOnly, OptionSilent})
+        QueryAnswered = Solver(ad, {SemiNaiveMetod, MaxInteger, OptionPrintFacts, isPrintedPredicate,
+                                    reasoning, Query.get(), IsQueryGround, run.instantiateOnly, OptionSilent})
                             .DBGround(graph, EDB, IDB, Constraints);
         if (GroundIDB.empty()) SafeExit(0);
         OptionPrintFacts = false;

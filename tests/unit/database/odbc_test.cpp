@@ -456,7 +456,8 @@ TEST_P(OdbcTest, TheDatabaseModeAnswersQueriesLikeTheMemory) {
     std::ofstream(directives) << "USEDB " << backend.dataSource << ":\"" << backend.user << "\":\""
                               << backend.password << "\"" << (backend.name == "SQLite" ? " LIKE SQLITE" : "")
                               << ".\n";
-    const std::string program = "qy_e(1,2). qy_e(2,3). qy_tc(X,Y) :- qy_e(X,Y). qy_tc(X,Z) :- qy_tc(X,Y), qy_e(Y,Z).\n";
+    const std::string program =
+        "qy_e(1,2). qy_e(2,3). qy_tc(X,Y) :- qy_e(X,Y). qy_tc(X,Z) :- qy_tc(X,Y), qy_e(Y,Z).\n";
     auto lines = [](const std::string &text) {
         std::multiset<std::string> result;
         std::istringstream in(text);
@@ -467,7 +468,8 @@ TEST_P(OdbcTest, TheDatabaseModeAnswersQueriesLikeTheMemory) {
                               "qy_tc(1,X)?", "qy_tc(X,Y)?", "qy_tc(X,Y)? :- qy_e(1,2)."})
         for (const char *mode : {"-brave", "-cautious"}) {
             std::string text = program + query + "\n";
-            KespRun inDatabase = kesp(text, std::string("-silent -DBSupport ") + mode + " " + directives.string());
+            KespRun inDatabase =
+                kesp(text, std::string("-silent -DBSupport ") + mode + " " + directives.string());
             KespRun inMemory = kesp(text, std::string("-silent ") + mode);
             EXPECT_EQ(inDatabase.status, 0) << query << mode << inDatabase.err;
             EXPECT_EQ(inDatabase.err, "") << query << mode;
@@ -492,16 +494,18 @@ TEST_P(OdbcTest, TheDatabaseModeReadsTablesOfOtherDataSources) {
     fs::path directives = dataSourceFolder() / "map.typ";
     auto run = [&](const std::string &mappings) {
         std::ofstream(directives) << "USEDB " << backend.dataSource << ":\"" << backend.user << "\":\""
-                                  << backend.password << "\"" << (backend.name == "SQLite" ? " LIKE SQLITE" : "")
-                                  << ".\n"
+                                  << backend.password << "\""
+                                  << (backend.name == "SQLite" ? " LIKE SQLITE" : "") << ".\n"
                                   << mappings;
-        return kesp("fo_tc(X,Y) :- fo_e(X,Y). fo_tc(X,Z) :- fo_tc(X,Y), fo_e(Y,Z). fo_big(X) :- fo_tc(X,Y), Y > 3.\n"
-                    "fo_n(X) :- fo_nm(X).\n",
-                    "-silent -DBSupport -filter=fo_big,fo_n " + directives.string());
+        return kesp(
+            "fo_tc(X,Y) :- fo_e(X,Y). fo_tc(X,Z) :- fo_tc(X,Y), fo_e(Y,Z). fo_big(X) :- fo_tc(X,Y), Y > 3.\n"
+            "fo_n(X) :- fo_nm(X).\n",
+            "-silent -DBSupport -filter=fo_big,fo_n " + directives.string());
     };
-    KespRun copied = run(
-        "USE fo_edges FROM kesp_other:u:p MAPTO fo_e.\n"
-        "USE fo_names(n) AS (\"SELECT n FROM fo_names WHERE n LIKE 'a%'\") FROM kesp_other:u:p MAPTO fo_nm(VARCHAR(20)).\n");
+    KespRun copied =
+        run("USE fo_edges FROM kesp_other:u:p MAPTO fo_e.\n"
+            "USE fo_names(n) AS (\"SELECT n FROM fo_names WHERE n LIKE 'a%'\") FROM kesp_other:u:p MAPTO "
+            "fo_nm(VARCHAR(20)).\n");
     EXPECT_EQ(copied.status, 0) << copied.err;
     EXPECT_EQ(answerSets(copied.out), answerSets("{fo_big(1), fo_big(2), fo_big(3), fo_n(\"a b\")}\n"));
     const std::string tables = backend.name == "SQLite" ? "SELECT COUNT(*) FROM sqlite_master WHERE name"
@@ -510,7 +514,9 @@ TEST_P(OdbcTest, TheDatabaseModeReadsTablesOfOtherDataSources) {
     KespRun missing = run("USE fo_none FROM kesp_other:u:p MAPTO fo_e.\n");
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.err, "EXIT: Table fo_none not exist in db kesp_other\n");
-    KespRun wide = run("USE fo_edges(s, t) AS (\"SELECT s FROM fo_edges\") FROM kesp_other:u:p MAPTO fo_e(INTEGER, INTEGER).\n");
+    KespRun wide =
+        run("USE fo_edges(s, t) AS (\"SELECT s FROM fo_edges\") FROM kesp_other:u:p MAPTO fo_e(INTEGER, "
+            "INTEGER).\n");
     EXPECT_EQ(wide.status, 1);
     EXPECT_EQ(wide.err, "EXIT: Table kesp_other_fo_edges with different arity.\n");
     EXPECT_EQ(db->rows(tables + " LIKE 'kesp_other%'"), (Rows{{"0"}}));
@@ -542,9 +548,9 @@ TEST_P(OdbcTest, TheDatabaseModeMakesViewsAndReadsAsClauses) {
     EXPECT_EQ(answerSets(run.out),
               answerSets("{vw_w(ann), vw_w(bob), vw_w(cy), vw_x(ann), vw_x(bob), vw_y(cy)}\n"));
     EXPECT_EQ(db->rows("SELECT COUNT(*) FROM vw_pay"), (Rows{{"0"}}));
-    const std::string tables =
-        backend.name == "SQLite" ? "SELECT COUNT(*) FROM sqlite_master WHERE name"
-                                 : "SELECT COUNT(*) FROM pg_class WHERE relkind IN ('r', 'v') AND relname";
+    const std::string tables = backend.name == "SQLite"
+                                   ? "SELECT COUNT(*) FROM sqlite_master WHERE name"
+                                   : "SELECT COUNT(*) FROM pg_class WHERE relkind IN ('r', 'v') AND relname";
     EXPECT_EQ(db->rows(tables + " LIKE 'vw_%'"), (Rows{{"2"}}));
 }
 
