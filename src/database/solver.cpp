@@ -4,6 +4,7 @@
 #include <cctype>
 #include <iostream>
 #include <map>
+#include <sstream>
 
 #include "program/aggregate.hpp"
 #include "program/failure.hpp"
@@ -100,6 +101,28 @@ void Solver::checkSupported(const std::vector<RULE> &rules) {
                     stop("ERROR: views of recursive predicates are not supported in this version (" +
                              head.getPredName() + ").",
                          1);
+}
+
+// An aggregate is computed once, before its rule runs: its set must be complete by then, as
+// in memory.
+void Solver::checkAggregateRecursion(const DEPGRAPH<ATOM> &graph) {
+    for (unsigned c = 0; c < graph.componentCount(); ++c) {
+        auto subprogram = graph.subprogram(c);
+        for (auto rules : {subprogram.exitRules(), subprogram.recursiveRules()})
+            for (const RULE *rule : rules) {
+                if (!rule->getBody()) continue;
+                for (const LITERAL &literal : *rule->getBody()) {
+                    if (!literal.getAtom().isAggregate()) continue;
+                    const AGGREGATEFUNCTION &function = literal.getAtom().getAggregate().getFunction();
+                    if (graph.componentOf(function.conjunction[0].getAtom().getIndex()) != c) continue;
+                    std::ostringstream message;
+                    message << "Error on rule " << *rule
+                            << " : the predicats appearing in the aggregate atom cannot be recursive with the "
+                               "head of the rule.";
+                    stop(message.str(), 1);
+                }
+            }
+    }
 }
 
 void Solver::checkTypVsProgram() {
@@ -470,6 +493,7 @@ void Solver::cleanDB() {
 bool Solver::DBGround(const DEPGRAPH<ATOM> &graph, const VATOMSET &facts, const std::vector<RULE> &rules,
                       const std::vector<CONSTRAINT> &constraints) {
     checkSupported(rules);
+    checkAggregateRecursion(graph);
     if (!db_.createConnection(ad_.source.dataSource, ad_.source.user, ad_.source.password))
         stop("ERROR in DB Connection", 1);
     checkTypVsProgram();

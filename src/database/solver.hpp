@@ -52,6 +52,7 @@ class Solver {
     const Table *viewOf(const std::string &predicate) const;
     bool createView(const std::string &predicate, unsigned arity, std::span<const RULE *const> rules);
     void checkSupported(const std::vector<RULE> &rules);
+    void checkAggregateRecursion(const DEPGRAPH<ATOM> &graph);
     void checkTypVsProgram();
     void prepareTables(const VATOMSET &facts, const std::vector<RULE> &rules);
     void copyForeignTables(const VATOMSET &facts, const std::vector<RULE> &rules);
