@@ -116,9 +116,10 @@ void Solver::checkAggregateRecursion(const DEPGRAPH<ATOM> &graph) {
                     const AGGREGATEFUNCTION &function = literal.getAtom().getAggregate().getFunction();
                     if (graph.componentOf(function.conjunction[0].getAtom().getIndex()) != c) continue;
                     std::ostringstream message;
-                    message << "Error on rule " << *rule
-                            << " : the predicats appearing in the aggregate atom cannot be recursive with the "
-                               "head of the rule.";
+                    message
+                        << "Error on rule " << *rule
+                        << " : the predicats appearing in the aggregate atom cannot be recursive with the "
+                           "head of the rule.";
                     stop(message.str(), 1);
                 }
             }
@@ -379,7 +380,14 @@ void Solver::printQueryRows() {
 // instantiating.
 void Solver::printAtoms(const VATOMSET &facts, const std::vector<RULE> &rules) {
     bool first = true;
-    for (const auto &[predicate, use] : predicatesOf(facts, rules)) {
+    const auto uses = predicatesOf(facts, rules);
+    // A mapping of a predicate that the program lacks is most likely a misspelt name.
+    for (const auto *tables : {&ad_.edbTables, &ad_.idbTables})
+        for (const auto &[predicate, table] : *tables)
+            if ((tables == &ad_.idbTables || settings_.printFacts) &&
+                predicate.find('#') == std::string::npos && !uses.contains(predicate))
+                std::cerr << "Predicate " << predicate << " is not present in the program.\n";
+    for (const auto &[predicate, use] : uses) {
         if (predicate.find('#') != std::string::npos || (settings_.printed && !settings_.printed(predicate)))
             continue;
         if (!use.rules && !settings_.printFacts) continue;

@@ -538,13 +538,14 @@ TEST_P(OdbcTest, TheDatabaseModeMakesViewsAndReadsAsClauses) {
         << "USE vw_pay(name, dept, sal) AS (\"SELECT name, dept, sal FROM vw_emp WHERE sal > 15\") "
            "MAPTO vw_rich(VARCHAR(20), VARCHAR(20), INTEGER).\n"
         << "CREATE VIEW vw_wv MAPTO vw_w.\n"
-        << "CREATE VIEW vw_hv AS (\"SELECT name FROM vw_emp WHERE dept = 'hr'\") MAPTO vw_h.\n";
+        << "CREATE VIEW vw_hv AS (\"SELECT name FROM vw_emp WHERE dept = 'hr'\") MAPTO vw_h.\n"
+        << "CREATE vw_unused MAPTO vw_misspelt.\n";
     KespRun run = kesp(
         "vw_w(N) :- vw_e(N,D,S), S < 25. vw_w(N) :- vw_rich(N,D,S).\n"
         "vw_x(N) :- vw_w(N), not vw_h(N). vw_y(N) :- vw_h(N).\n",
         "-silent -DBSupport -filter=vw_w,vw_x,vw_y " + directives.string());
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err, "Predicate vw_misspelt is not present in the program.\n");
     EXPECT_EQ(answerSets(run.out),
               answerSets("{vw_w(ann), vw_w(bob), vw_w(cy), vw_x(ann), vw_x(bob), vw_y(cy)}\n"));
     EXPECT_EQ(db->rows("SELECT COUNT(*) FROM vw_pay"), (Rows{{"0"}}));
