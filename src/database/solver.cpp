@@ -152,7 +152,9 @@ void Solver::prepareTable(const std::string &predicate, unsigned arity, bool has
     unsigned width = std::max(arity, 1u);
     int exists = db_.existTable(table, width);
     if (exists < 0) stop("", 1);
-    if (exists == 0 && idb && idb->isView) return;  // made with its component
+    // A view is made with its component; one with neither rules nor an AS clause stays an
+    // empty table.
+    if (exists == 0 && idb && idb->isView && (hasRules || !idb->sqlStatement.empty())) return;
     if (exists == 0) {
         if (!db_.executeUpdate(generator_.createTable("", predicate, arity))) stop("", 1);
         if (!(edb && edb->keep) && !(idb && idb->keep)) createdTables_.push_back(table);
@@ -253,7 +255,7 @@ void Solver::uploadEDB(const VATOMSET &facts) {
 // union. A view whose predicate has no rule holds its AS clause alone.
 bool Solver::createView(const std::string &predicate, unsigned arity, std::span<const RULE *const> rules) {
     const Table *view = viewOf(predicate);
-    if (!view) return false;
+    if (!view || (rules.empty() && view->sqlStatement.empty())) return false;
     std::vector<std::string> selects;
     if (!view->sqlStatement.empty()) selects.push_back(view->sqlStatement);
     for (const RULE *rule : rules) {
@@ -261,7 +263,6 @@ bool Solver::createView(const std::string &predicate, unsigned arity, std::span<
         selects.push_back(generator_.selectOf(*rule, stm, 0));
         translate(stm);
     }
-    if (selects.empty()) return true;
     std::vector<std::string> columns;
     for (unsigned i = 1; i <= std::max(arity, 1u); ++i)
         columns.push_back(quoteIdentifier(generator_.attributeName(predicate, i)));
