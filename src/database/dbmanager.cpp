@@ -88,7 +88,8 @@ void DBManager::freeStmt() {
     row_.clear();
 }
 
-bool DBManager::executeUpdate(const std::string &sql) {
+bool DBManager::executeUpdate(const std::string &sql, long *rows) {
+    if (rows) *rows = 0;
     freeStmt();
     returnCode_ = SQLAllocHandle(SQL_HANDLE_STMT, connection_->handle(), &stmt_);
     if (!succeeded(returnCode_)) {
@@ -98,6 +99,8 @@ bool DBManager::executeUpdate(const std::string &sql) {
     }
     returnCode_ = SQLExecDirect(stmt_, sqlText(sql), SQL_NTS);
     bool failed = verifyError("---WARNING---\n\nError in Execute Update: " + sql);
+    SQLLEN changed = 0;
+    if (!failed && rows && succeeded(SQLRowCount(stmt_, &changed))) *rows = std::max<long>(changed, 0);
     freeStmt();
     return !failed;
 }
@@ -129,23 +132,29 @@ std::optional<std::string> DBManager::column(unsigned i) const {
 }
 
 std::optional<std::vector<std::vector<std::string>>> DBManager::queryRows(const std::string &query) {
+    std::vector<std::vector<std::string>> rows;
+    if (!forEachRow(query, [&](const std::vector<std::string> &row) { rows.push_back(row); }))
+        return std::nullopt;
+    return rows;
+}
+
+bool DBManager::forEachRow(const std::string &query,
+                           const std::function<void(const std::vector<std::string> &)> &use) {
     if (!sqlAllocStmtHandle() || !executeQuery(query)) {
         freeStmt();
-        return std::nullopt;
+        return false;
     }
     SQLSMALLINT count = 0;
     returnCode_ = SQLNumResultCols(stmt_, &count);
-    std::vector<std::vector<std::string>> rows;
     bool ok = !verifyError("---WARNING---\n\nErron in Return Number of Columns") && sqlBindCols(count);
+    std::vector<std::string> row(std::max<SQLSMALLINT>(count, 0));
     int fetched = 0;
     while (ok && (fetched = sqlFetch()) == 1) {
-        rows.emplace_back();
-        for (unsigned i = 0; i < static_cast<unsigned>(count); ++i)
-            rows.back().push_back(column(i).value_or(""));
+        for (unsigned i = 0; i < row.size(); ++i) row[i] = column(i).value_or("");
+        use(row);
     }
     freeStmt();
-    if (!ok || fetched < 0) return std::nullopt;
-    return rows;
+    return ok && fetched >= 0;
 }
 
 // --- tables ---

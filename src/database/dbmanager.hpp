@@ -3,6 +3,7 @@
 // format for every ODBC failure.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,8 +33,9 @@ class DBManager {
     // Allocates the one statement handle, freeing the one in use.
     bool sqlAllocStmtHandle();
     void freeStmt();
-    // Runs sql on a statement of its own; false after the report.
-    bool executeUpdate(const std::string &sql);
+    // Runs sql on a statement of its own; false after the report. With rows, the number of
+    // rows the statement inserted, changed or deleted (0 when it failed or tells none).
+    bool executeUpdate(const std::string &sql, long *rows = nullptr);
     // Runs sql on the allocated statement; its rows are then read with sqlBindCols and sqlFetch.
     bool executeQuery(const std::string &sql);
     // Binds result columns 1 to count as text of at most 1000 bytes each.
@@ -44,6 +46,10 @@ class DBManager {
     std::optional<std::string> column(unsigned i) const;
     // The rows of query, each column as text ("" for NULL); null after the report of a failure.
     std::optional<std::vector<std::vector<std::string>>> queryRows(const std::string &query);
+    // Hands each row of query to use as it is fetched, so that no result is held whole;
+    // false after the report of a failure.
+    bool forEachRow(const std::string &query,
+                    const std::function<void(const std::vector<std::string> &)> &use);
 
     // 0 when table is absent; 1 when present, setting arity to its width if arity is 0;
     // -1, after the message, when present with another width than a non-zero arity.

@@ -156,8 +156,9 @@ void Solver::prepareTable(const std::string &predicate, unsigned arity, bool has
     // empty table.
     if (exists == 0 && idb && idb->isView && (hasRules || !idb->sqlStatement.empty())) return;
     if (exists == 0) {
-        if (!db_.executeUpdate(generator_.createTable("", predicate, arity))) stop("", 1);
-        if (!(edb && edb->keep) && !(idb && idb->keep)) createdTables_.push_back(table);
+        const bool kept = (edb && edb->keep) || (idb && idb->keep);
+        if (!db_.executeUpdate(generator_.createTable("", predicate, arity, !kept))) stop("", 1);
+        if (!kept) createdTables_.push_back(table);
         // The rows of an AS clause belong to the predicate before any rule runs.
         if (idb && !idb->sqlStatement.empty())
             db_.executeUpdate(generator_.insertSQL(table, idb->sqlStatement));
@@ -275,9 +276,15 @@ bool Solver::createView(const std::string &predicate, unsigned arity, std::span<
     return true;
 }
 
-void Solver::run(const std::vector<std::string> &statements) {
-    for (const std::string &statement : statements)
-        if (!statement.empty()) db_.executeUpdate(statement);
+// Returns the number of rows the statements changed.
+long Solver::run(const std::vector<std::string> &statements) {
+    long changed = 0;
+    for (const std::string &statement : statements) {
+        long rows = 0;
+        if (!statement.empty()) db_.executeUpdate(statement, &rows);
+        changed += rows;
+    }
+    return changed;
 }
 
 void Solver::translate(StmSQL &stm) {
@@ -286,19 +293,14 @@ void Solver::translate(StmSQL &stm) {
     run(stm.preStatements);
 }
 
-long Solver::count(const std::string &table) {
-    auto rows = db_.queryRows("SELECT count(*) FROM " + quoteIdentifier(table));
-    if (!rows || rows->empty()) stop("EXIT: storeModification.", 0);
-    return std::stol(rows->front().front());
-}
-
 /* One component: its exit rules once, then its recursive rules to a fixpoint. Semi-naive,
    each recursive rule derives into d_T only what the previous iteration's delta d1_T makes
    new; the post statements then add d1_T to T and make d_T the next d1_T. The fixpoint is
    reached when no delta table received a row. Example: tc(X,Z) :- tc(X,Y), tc(Y,Z). over
    the edges 1-2, 2-3, 3-4: d1_tc starts with the three edges; the first iteration derives
    1-3 and 2-4, the second 1-4, the third nothing. Naive, the rules run over the whole
-   tables until no table grows. */
+   tables until no table grows. Every rule inserts only tuples its table lacks, so the rows
+   its statements report inserted tell whether an iteration changed anything. */
 void Solver::evaluate(const DEPGRAPH<ATOM> &graph, unsigned component) {
     auto subprogram = graph.subprogram(component);
     if (auto exits = subprogram.exitRules(); !exits.empty()) {
@@ -321,13 +323,7 @@ void Solver::evaluate(const DEPGRAPH<ATOM> &graph, unsigned component) {
     }
     for (bool changed = true; changed;) {
         changed = false;
-        for (StmSQL &stm : statements) {
-            if (!settings_.semiNaive) stm.size = count(stm.table);
-            run(stm.statements);
-        }
-        for (StmSQL &stm : statements)
-            changed =
-                (settings_.semiNaive ? count("d_" + stm.table) > 0 : count(stm.table) != stm.size) || changed;
+        for (StmSQL &stm : statements) changed = run(stm.statements) > 0 || changed;
         for (StmSQL &stm : statements) run(stm.postStatements);
     }
 }
@@ -367,6 +363,26 @@ Solver::Violations Solver::checkConstraintViolation(const std::vector<CONSTRAINT
 
 // --- the answer ---
 
+/* The rows of table without repetitions, in the order of its columns, so that a run prints
+   the same answer every time. Sorted rows show a repetition next to its first occurrence:
+   skipping those is cheaper than a DISTINCT, which some databases compute by hashing the
+   whole table before they sort it. */
+void Solver::forEachDistinctRow(const std::string &table, unsigned arity,
+                                const std::function<void(const std::vector<std::string> &)> &use) {
+    std::string order;
+    for (unsigned i = 1; i <= std::max(arity, 1u); ++i)
+        order += (i > 1 ? ", " : " ORDER BY ") + std::to_string(i);
+    std::vector<std::string> previous;
+    bool any = false;
+    db_.forEachRow("SELECT * FROM " + quoteIdentifier(table) + order,
+                   [&](const std::vector<std::string> &row) {
+                       if (any && row == previous) return;
+                       any = true;
+                       previous = row;
+                       use(row);
+                   });
+}
+
 // Values separated by ", ", one tuple of the non-ground query a line.
 void Solver::printQueryRows() {
     auto rows = db_.queryRows("SELECT DISTINCT * FROM " + quoteIdentifier(generator_.getTableName("#query")));
@@ -392,23 +408,18 @@ void Solver::printAtoms(const VATOMSET &facts, const std::vector<RULE> &rules) {
         if (predicate.find('#') != std::string::npos || (settings_.printed && !settings_.printed(predicate)))
             continue;
         if (!use.rules && !settings_.printFacts) continue;
-        // In the order of the columns, so that a run prints the same answer every time.
-        std::string order;
-        for (unsigned i = 1; i <= std::max(use.arity, 1u); ++i)
-            order += (i > 1 ? ", " : " ORDER BY ") + std::to_string(i);
-        auto rows = db_.queryRows("SELECT DISTINCT * FROM " +
-                                  quoteIdentifier(generator_.getTableName(predicate)) + order);
-        if (!rows) continue;
-        for (const std::vector<std::string> &row : *rows) {
-            std::cout << (first || settings_.instantiateOnly ? "" : ", ") << predicate;
-            first = false;
-            if (use.arity > 0) {
-                std::cout << '(';
-                for (unsigned i = 0; i < row.size(); ++i) std::cout << (i ? "," : "") << constantText(row[i]);
-                std::cout << ')';
-            }
-            if (settings_.instantiateOnly) std::cout << ".\n";
-        }
+        forEachDistinctRow(generator_.getTableName(predicate), use.arity,
+                           [&](const std::vector<std::string> &row) {
+                               std::cout << (first || settings_.instantiateOnly ? "" : ", ") << predicate;
+                               first = false;
+                               if (use.arity > 0) {
+                                   std::cout << '(';
+                                   for (unsigned i = 0; i < row.size(); ++i)
+                                       std::cout << (i ? "," : "") << constantText(row[i]);
+                                   std::cout << ')';
+                               }
+                               if (settings_.instantiateOnly) std::cout << ".\n";
+                           });
     }
 }
 

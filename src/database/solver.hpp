@@ -4,6 +4,7 @@
 // back from the tables. The working tables are dropped at the end.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <span>
@@ -59,7 +60,7 @@ class Solver {
     void copyForeignTable(const std::string &predicate, Table &table, unsigned arity);
     void prepareTable(const std::string &predicate, unsigned arity, bool hasFacts, bool hasRules);
     void uploadEDB(const VATOMSET &facts);
-    void run(const std::vector<std::string> &statements);
+    long run(const std::vector<std::string> &statements);
     void translate(StmSQL &stm);
     void evaluate(const DEPGRAPH<ATOM> &graph, unsigned component);
     struct Violations {
@@ -67,10 +68,11 @@ class Solver {
     };
     bool isQueryConstraint(const CONSTRAINT &constraint) const;
     Violations checkConstraintViolation(const std::vector<CONSTRAINT> &constraints);
-    long count(const std::string &table);
     void exportData(const std::string &predicate, unsigned arity,
                     const std::vector<OutputDirective> &outputs);
     void outputDirectives(const VATOMSET &facts, const std::vector<RULE> &rules);
+    void forEachDistinctRow(const std::string &table, unsigned arity,
+                            const std::function<void(const std::vector<std::string> &)> &use);
     bool printResults(const VATOMSET &facts, const std::vector<RULE> &rules, Violations violations);
     void printQueryRows();
     void printAtoms(const VATOMSET &facts, const std::vector<RULE> &rules);

@@ -131,16 +131,18 @@ std::string SqlStatementGenerator::attributeType(const std::string &predicate, u
 // --- templates ---
 
 std::string SqlStatementGenerator::createTable(const std::string &prefix, const std::string &predicate,
-                                               unsigned arity) const {
-    return createTableNamed(prefix + getTableName(predicate), predicate, arity);
+                                               unsigned arity, bool working) const {
+    return createTableNamed(prefix + getTableName(predicate), predicate, arity, working);
 }
 
 std::string SqlStatementGenerator::createTableNamed(const std::string &table, const std::string &predicate,
-                                                    unsigned arity) const {
+                                                    unsigned arity, bool working) const {
     std::vector<std::string> columns;
     for (unsigned i = 1; i <= std::max(arity, 1u); ++i)
         columns.push_back(quoteIdentifier(attributeName(predicate, i)) + " " + attributeType(predicate, i));
-    return "CREATE TABLE " + quoteIdentifier(table) + " ( " + joined(columns, ", ") + " ) " +
+    const char *create =
+        working && settings_.dialect == "POSTGRES" ? "CREATE UNLOGGED TABLE " : "CREATE TABLE ";
+    return create + quoteIdentifier(table) + " ( " + joined(columns, ", ") + " ) " +
            (settings_.dialect == "ORACLE" ? "NOLOGGING" : "");
 }
 
@@ -535,7 +537,7 @@ RULE SqlStatementGenerator::withAggregatesReplaced(const RULE &rule, StmSQL &stm
         arguments.push_back(valueTerm);
         arguments.insert(arguments.end(), groups.begin(), groups.end());
         ATOM replacement(predicate, &arguments, PREDICATE_NAMES::TYPE_IDB);
-        stm.preStatements.push_back(createTable("", predicate, arguments.size()));
+        stm.preStatements.push_back(createTable("", predicate, arguments.size(), true));
         stm.preStatements.push_back(insertSQL(table, query));
         cleanupStatements.push_back("DROP TABLE " + quoteIdentifier(table));
         body->add(LITERAL(std::move(replacement)));
@@ -588,32 +590,44 @@ StmSQL SqlStatementGenerator::createStatement(const RULE &original,
             if (!literal.isNegative() && isOrdinary(literal.getAtom()) &&
                 recursivePredicates.contains(literal.getAtom().getPredName()))
                 ++recursiveLiterals;
-    const std::string keyword = settings_.dialect == "ORACLE" ? " MINUS " : " EXCEPT ";
-    auto existing = [&](const std::string &name) {
-        return keyword + "SELECT * FROM " + quoteIdentifier(name);
+    // The difference returns each row once: a DISTINCT in front of it would only make the
+    // database sort or hash the same rows twice.
+    auto undistinct = [](std::string select) {
+        if (select.starts_with("SELECT DISTINCT ")) select.erase(7, 9);
+        return select;
     };
+    const std::string except = settings_.dialect == "ORACLE" ? " MINUS " : " EXCEPT ";
     if (!settings_.semiNaive || recursiveLiterals == 0) {
-        stm.statements.push_back(insertSQL(table, selectOf(rule, stm, 0, {}) + existing(table)));
+        stm.statements.push_back(insertSQL(table, undistinct(selectOf(rule, stm, 0, {})) + except +
+                                                      "SELECT * FROM " + quoteIdentifier(table)));
         return stm;
     }
+    // The table keeps what it holds and receives each delta as soon as it is found, so that a
+    // new tuple is one in neither the table nor this iteration's delta: one difference
+    // against both.
     std::vector<std::string> variants;
     for (unsigned variant = 1; variant < (1u << recursiveLiterals); ++variant)
-        variants.push_back("SELECT * FROM (" + selectOf(rule, stm, variant, recursivePredicates) + ") " +
-                           quoteIdentifier("v" + std::to_string(variant)));
+        variants.push_back(undistinct(selectOf(rule, stm, variant, recursivePredicates)));
+    const std::string known = "SELECT * FROM " + quoteIdentifier(table) + " UNION ALL SELECT * FROM " +
+                              quoteIdentifier("d_" + table);
     stm.statements.push_back(insertSQL("d_" + table, "SELECT * FROM (" + joined(variants, " UNION ") + ") v" +
-                                                         existing("d1_" + table) + existing(table) +
-                                                         existing("d_" + table)));
+                                                         except + "SELECT * FROM (" + known + ") w"));
     if (deltaTablesPrepared_.insert(table).second) {
-        stm.preStatements.push_back(createTable("d_", head.getPredName(), head.getArity()));
-        stm.preStatements.push_back(createTable("d1_", head.getPredName(), head.getArity()));
+        const std::string newDelta = createTable("d_", head.getPredName(), head.getArity(), true);
+        // Fresh statistics of the delta let the database plan its join with the other tables
+        // from the number of rows it really has.
+        const std::string analyze =
+            settings_.dialect == "POSTGRES" ? "ANALYZE " + quoteIdentifier("d1_" + table) : "";
+        stm.preStatements.push_back(newDelta);
+        stm.preStatements.push_back(createTable("d1_", head.getPredName(), head.getArity(), true));
         stm.preStatements.push_back("INSERT INTO " + quoteIdentifier("d1_" + table) + " SELECT * FROM " +
                                     quoteIdentifier(table));
-        stm.preStatements.push_back("DELETE FROM " + quoteIdentifier(table));
+        stm.preStatements.push_back(analyze);
         stm.postStatements = {
-            "INSERT INTO " + quoteIdentifier(table) + " SELECT * FROM " + quoteIdentifier("d1_" + table),
+            "INSERT INTO " + quoteIdentifier(table) + " SELECT * FROM " + quoteIdentifier("d_" + table),
             "DROP TABLE " + quoteIdentifier("d1_" + table),
             "ALTER TABLE " + quoteIdentifier("d_" + table) + " RENAME TO " + quoteIdentifier("d1_" + table),
-            createTable("d_", head.getPredName(), head.getArity())};
+            newDelta, analyze};
         cleanupStatements.push_back("DROP TABLE " + quoteIdentifier("d_" + table));
         cleanupStatements.push_back("DROP TABLE " + quoteIdentifier("d1_" + table));
     }

@@ -19,7 +19,6 @@ struct StmSQL {
     std::vector<std::string> statements;      // run on every iteration of the rule
     std::vector<std::string> preStatements;   // run once, before the first iteration
     std::vector<std::string> postStatements;  // run after every semi-naive iteration
-    int size = 0;
     std::string table;
 };
 
@@ -53,9 +52,12 @@ class SqlStatementGenerator {
 
     // --- DDL and DML templates ---
     // The table of predicate, named prefix + its table name, or table, with the predicate's columns.
-    std::string createTable(const std::string &prefix, const std::string &predicate, unsigned arity) const;
-    std::string createTableNamed(const std::string &table, const std::string &predicate,
-                                 unsigned arity) const;
+    // A working table, dropped at the end of the run, skips the write-ahead log where the
+    // dialect allows it: a crash loses nothing the run would keep.
+    std::string createTable(const std::string &prefix, const std::string &predicate, unsigned arity,
+                            bool working = false) const;
+    std::string createTableNamed(const std::string &table, const std::string &predicate, unsigned arity,
+                                 bool working = false) const;
     std::string insertValues(const std::string &table, const std::vector<TERM> &terms,
                              const std::string &predicate = "") const;
     std::string insertSQL(const std::string &table, const std::string &select) const;
