@@ -1,9 +1,13 @@
 #!/usr/bin/env python3
 """Generated stratified programs over generated small SQLite tables: kesp -DBSupport, reading
 the tables through USE directives, must print the same answer as kesp in memory with the rows
-written as facts (compared as sets of atoms).
+written as facts (compared as sets of atoms). Every fourth program is evaluated naively
+(-Naive), the others semi-naively.
 
-    dbsupport_diff.py KESP [PROGRAMS [SEED]]
+    dbsupport_diff.py KESP [PROGRAMS [SEED]] [--postgres]
+
+With --postgres the tables live in the PostgreSQL server named by KESP_PG_PORT, KESP_PG_USER
+and KESP_PG_PASSWORD (tests/database/with_postgres.sh starts a throwaway one) instead.
 
 The programs mix joins, projections, comparisons, stratified negation, aggregates and
 recursion, and negate a predicate that no rule defines; a table may be empty. Each derived predicate uses only the tables and the predicates derived
@@ -18,6 +22,8 @@ import sys
 import tempfile
 
 DRIVER = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so"
+PG_DRIVER = "/usr/lib/x86_64-linux-gnu/odbc/psqlodbca.so"
+TABLES = "CREATE TABLE te (a INTEGER, b INTEGER); CREATE TABLE tf (a INTEGER);"
 
 
 def rule(rng, head, binary, unary):
@@ -75,53 +81,85 @@ def run(args):
     return done.returncode, done.stdout, done.stderr
 
 
+class SQLite:
+    """The tables in a SQLite file, read through the SQLite ODBC driver."""
+
+    def __init__(self, folder):
+        self.database = os.path.join(folder, "diff.db")
+        self.drivers = "[SQLite3]\nDriver=%s\n" % DRIVER
+        self.source = "[kesp_diff]\nDriver=SQLite3\nDatabase=%s\nSyncPragma=OFF\n" % self.database
+        self.use = "USEDB kesp_diff:u:p LIKE SQLITE.\n"
+
+    def load(self, edges, marks):
+        with sqlite3.connect(self.database) as db:
+            db.executescript("DROP TABLE IF EXISTS te; DROP TABLE IF EXISTS tf;" + TABLES)
+            db.executemany("INSERT INTO te VALUES (?, ?)", edges)
+            db.executemany("INSERT INTO tf VALUES (?)", [(m,) for m in marks])
+        db.close()
+
+
+class Postgres:
+    """The tables in the PostgreSQL server of the environment, loaded with psql."""
+
+    def __init__(self, folder):
+        port, user = os.environ["KESP_PG_PORT"], os.environ["KESP_PG_USER"]
+        self.drivers = "[PostgreSQL]\nDriver=%s\n" % PG_DRIVER
+        self.source = "[kesp_diff]\nDriver=PostgreSQL\nServername=127.0.0.1\nPort=%s\nDatabase=postgres\n" % port
+        self.use = "USEDB kesp_diff:%s:%s.\n" % (user, os.environ["KESP_PG_PASSWORD"])
+        self.psql = ["psql", "-X", "-q", "-v", "ON_ERROR_STOP=1", "-h", "127.0.0.1", "-p", port, "-U", user,
+                     "-d", "postgres"]
+
+    def load(self, edges, marks):
+        script = "SET client_min_messages = warning; DROP TABLE IF EXISTS te; DROP TABLE IF EXISTS tf;" + TABLES
+        script += "".join("INSERT INTO te VALUES (%d, %d);" % e for e in edges)
+        script += "".join("INSERT INTO tf VALUES (%d);" % m for m in marks)
+        subprocess.run(self.psql, input=script, text=True, check=True, stdout=subprocess.DEVNULL,
+                       env=dict(os.environ, PGPASSWORD=os.environ["KESP_PG_PASSWORD"]))
+
+
 def main():
-    kesp = sys.argv[1]
-    count = int(sys.argv[2]) if len(sys.argv) > 2 else 40
-    seed = int(sys.argv[3]) if len(sys.argv) > 3 else 1
+    arguments = [a for a in sys.argv[1:] if a != "--postgres"]
+    kesp = arguments[0]
+    count = int(arguments[1]) if len(arguments) > 1 else 40
+    seed = int(arguments[2]) if len(arguments) > 2 else 1
     failures = derived_atoms = 0
     with tempfile.TemporaryDirectory() as folder:
-        database = os.path.join(folder, "diff.db")
+        backend = (Postgres if "--postgres" in sys.argv else SQLite)(folder)
         with open(os.path.join(folder, "odbcinst.ini"), "w") as f:
-            f.write("[SQLite3]\nDriver=%s\n" % DRIVER)
+            f.write(backend.drivers)
         with open(os.path.join(folder, "odbc.ini"), "w") as f:
-            f.write("[kesp_diff]\nDriver=SQLite3\nDatabase=%s\nSyncPragma=OFF\n" % database)
+            f.write(backend.source)
         os.environ["ODBCSYSINI"], os.environ["ODBCINI"] = folder, os.path.join(folder, "odbc.ini")
-        # Under the sanitizers: the driver's own leaks are its own, and are not reported.
+        # Under the sanitizers: the drivers' own leaks are their own, and are not reported.
         with open(os.path.join(folder, "leaks.supp"), "w") as f:
-            f.write("leak:libsqlite3odbc.so\n")
+            f.write("leak:libsqlite3odbc.so\nleak:psqlodbca.so\n")
         os.environ["LSAN_OPTIONS"] = "print_suppressions=0:suppressions=" + os.path.join(folder, "leaks.supp")
         # The driver is unloaded before the leak check: only a full unwind still names it.
         os.environ["ASAN_OPTIONS"] = "fast_unwind_on_malloc=0"
         directives = os.path.join(folder, "map.typ")
         with open(directives, "w") as f:
-            f.write("USEDB kesp_diff:u:p LIKE SQLITE.\nUSE te(a, b) MAPTO e(INTEGER, INTEGER).\n"
-                    "USE tf(a) MAPTO f(INTEGER).\n")
+            f.write(backend.use + "USE te(a, b) MAPTO e(INTEGER, INTEGER).\nUSE tf(a) MAPTO f(INTEGER).\n")
         rules, facts = os.path.join(folder, "p.lp"), os.path.join(folder, "facts.lp")
         for case in range(count):
             rng = random.Random(seed * 100003 + case)
             edges = {(rng.randrange(6), rng.randrange(6)) for _ in range(rng.randint(0, 12))}
             marks = {rng.randrange(6) for _ in range(rng.randint(0, 4))}
-            with sqlite3.connect(database) as db:
-                db.executescript("DROP TABLE IF EXISTS te; DROP TABLE IF EXISTS tf;"
-                                 "CREATE TABLE te (a INTEGER, b INTEGER); CREATE TABLE tf (a INTEGER);")
-                db.executemany("INSERT INTO te VALUES (?, ?)", sorted(edges))
-                db.executemany("INSERT INTO tf VALUES (?)", [(m,) for m in sorted(marks)])
-            db.close()
+            backend.load(sorted(edges), sorted(marks))
             text, derived = program(rng)
             with open(rules, "w") as f:
                 f.write(text)
             with open(facts, "w") as f:
                 f.write("".join("e(%d,%d).\n" % e for e in sorted(edges)) + "".join("f(%d).\n" % m for m in marks))
             shown = "-filter=" + ",".join(derived)
-            inside = run([kesp, "-silent", "-DBSupport", shown, directives, rules])
+            naive = ["-Naive"] if case % 4 == 3 else []
+            inside = run([kesp, "-silent", "-DBSupport"] + naive + [shown, directives, rules])
             memory = run([kesp, "-silent", shown, rules, facts])
             derived_atoms += len(atoms(memory[1]))
             if inside[0] != 0 or memory[0] != 0 or atoms(inside[1]) != atoms(memory[1]):
                 failures += 1
-                print("case %d differs\n%sedges %s, marks %s\n-DBSupport (%d): %s%s\nmemory (%d): %s%s" % (
-                    case, text, sorted(edges), sorted(marks), inside[0], inside[1], inside[2], memory[0],
-                    memory[1], memory[2]))
+                print("case %d differs%s\n%sedges %s, marks %s\n-DBSupport (%d): %s%s\nmemory (%d): %s%s" % (
+                    case, " (-Naive)" if naive else "", text, sorted(edges), sorted(marks), inside[0], inside[1],
+                    inside[2], memory[0], memory[1], memory[2]))
     print("%d of %d programs differ; %d atoms derived in all" % (failures, count, derived_atoms))
     return 1 if failures else 0
 
