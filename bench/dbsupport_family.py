@@ -6,9 +6,9 @@ The edges form a random tree of limited depth (node i hangs below a node drawn a
 i/16), so that the closure stays a few times the size of the table. The table is loaded once
 per size, outside the timed runs; every timed run prints the whole closure. SQLite needs no
 server; PostgreSQL runs in sql_family's throwaway cluster, stopped whatever happens, and its
-column shows "-" when the cluster cannot start. The statements line counts the SQL statements
-kesp sends per iteration of the fixpoint, from the ODBC driver manager's trace: the difference
-between two chains that need one iteration more or less.
+column shows "-" when the cluster cannot start. The statements lines count the SQL statements
+kesp sends per iteration of the fixpoint on each database, from the ODBC driver manager's
+trace: the difference between two chains that need one iteration more or less.
 """
 import os
 import random
@@ -75,21 +75,22 @@ def tuples(output):
                                      if line.strip()}
 
 
-def statements_per_iteration(kesp, folder):
-    """SQL statements sent per iteration of the fixpoint on SQLite, from the ODBC trace."""
+def statements_per_iteration(kesp, folder, source, like, load):
+    """SQL statements sent per iteration of the fixpoint, from the ODBC trace."""
     trace = os.path.join(folder, "trace.log")
-    put(folder, "odbcinst.ini", open(os.path.join(folder, "odbcinst.ini")).read() +
-        "[ODBC]\nTrace=Yes\nTraceFile=%s\n" % trace)
+    drivers = open(os.path.join(folder, "odbcinst.ini")).read()
+    put(folder, "odbcinst.ini", drivers + "[ODBC]\nTrace=Yes\nTraceFile=%s\n" % trace)
     counts = []
     for length in (5, 6):
-        load_sqlite(folder, put(folder, "chain.csv", "".join("%d,%d\n" % (i, i + 1) for i in range(length))))
+        load(put(folder, "chain.csv", "".join("%d,%d\n" % (i, i + 1) for i in range(length))))
         if os.path.exists(trace):
             os.remove(trace)
-        subprocess.run([kesp, "-silent", "-DBSupport", directives(folder, "kesp_dbs_lite", " LIKE SQLITE"),
+        subprocess.run([kesp, "-silent", "-DBSupport", directives(folder, source, like),
                         put(folder, "tc.lp", PROGRAM)], stdout=subprocess.DEVNULL, check=True)
         with open(trace, errors="replace") as f:
             counts.append(len(re.findall(r"Entry:\s*\n\s*Statement = .*\n\s*SQL = ", f.read())))
     os.remove(trace)
+    put(folder, "odbcinst.ini", drivers)
     return counts[1] - counts[0]
 
 
@@ -109,16 +110,16 @@ def run(measure, kesp, sizes, runs, timeout):
     with sql_family.Postgres() as pg, tempfile.TemporaryDirectory() as folder:
         configure(folder, pg.port)
         program = put(folder, "tc.lp", PROGRAM)
+        systems = [("sqlite", "kesp_dbs_lite", " LIKE SQLITE", lambda csv: load_sqlite(folder, csv))]
+        if pg.port:
+            systems.append(("pg", "kesp_dbs_pg", "", lambda csv: load_postgres(pg, folder, csv)))
         for n in sizes:
             edges = shallow_tree(n)
             csv = put(folder, "edges.csv", "".join("%d,%d\n" % e for e in edges))
             facts = put(folder, "edges.lp", "".join("e(%d,%d).\n" % e for e in edges))
             m, mout = median([kesp, "-silent", "-filter=tc", program, facts])
-            systems = [("sqlite", "kesp_dbs_lite", " LIKE SQLITE", lambda: load_sqlite(folder, csv))]
-            if pg.port:
-                systems.append(("pg", "kesp_dbs_pg", "", lambda: load_postgres(pg, folder, csv)))
             for name, source, like, load in systems:
-                query = load()
+                query = load(csv)
                 d, dout = median([kesp, "-silent", "-DBSupport", "-filter=tc", directives(folder, source, like),
                                   program])
                 r, rout = median(query)
@@ -128,6 +129,8 @@ def run(measure, kesp, sizes, runs, timeout):
                 print("%-12s %-6s %8d %9s %9s %9s %7s %7s  %s" % ("dbsupport-tc", name, n, show(d), show(r), show(m),
                                                                 show(ratio(d, r)), show(ratio(d, m)), agree),
                       flush=True)
-        print("statements per iteration (SQLite): %d" % statements_per_iteration(kesp, folder))
+        for name, source, like, load in systems:
+            print("statements per iteration (%s): %d" % (name, statements_per_iteration(kesp, folder, source, like,
+                                                                                      load)))
     if not pg.port:
         print("(PostgreSQL skipped: no initdb/pg_ctl, or the cluster did not start)")

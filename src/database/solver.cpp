@@ -294,10 +294,11 @@ void Solver::translate(StmSQL &stm) {
 }
 
 /* One component: its exit rules once, then its recursive rules to a fixpoint. Semi-naive,
-   each recursive rule derives into d_T only what the previous iteration's delta d1_T makes
-   new; the post statements then add d1_T to T and make d_T the next d1_T. The fixpoint is
-   reached when no delta table received a row. Example: tc(X,Z) :- tc(X,Y), tc(Y,Z). over
-   the edges 1-2, 2-3, 3-4: d1_tc starts with the three edges; the first iteration derives
+   each recursive rule derives into d_T what the previous iteration's delta d1_T makes new
+   (in neither T nor d_T); the post statements then add d_T to T and make it the next d1_T,
+   so T always holds d1_T. The fixpoint is reached when no delta table received a row.
+   Example: tc(X,Z) :- tc(X,Y), tc(Y,Z). over the edges 1-2, 2-3, 3-4: d1_tc starts with
+   the three edges; the first iteration derives
    1-3 and 2-4, the second 1-4, the third nothing. Naive, the rules run over the whole
    tables until no table grows. Every rule inserts only tuples its table lacks, so the rows
    its statements report inserted tell whether an iteration changed anything. */
