@@ -1,33 +1,46 @@
 #include "program/term.hpp"
 
 #include <cctype>
+#include <charconv>
+#include <functional>
 
 NAMES_ITEM::NAMES_ITEM(std::string_view text, bool isMagic)
     : name(isMagic ? "magic_" + std::string(text) : std::string(text)), magic(isMagic) {}
 
 std::string NAMES_ITEM::getNegativeName() const { return name[0] == '-' ? name : "-" + name; }
 
+namespace {
+
+uint32_t hashName(std::string_view text) {
+    return static_cast<uint32_t>(std::hash<std::string_view>{}(text));
+}
+
+}  // namespace
+
+uint32_t NAMESTABLE::position(std::string_view text, uint32_t hash) const {
+    return index_.find(hash, [&](uint32_t position) { return items_[position].name == text; });
+}
+
 std::pair<unsigned, bool> NAMESTABLE::add(std::string_view text, bool magic) {
-    NAMES_ITEM item = magic ? NAMES_ITEM(text, true) : NAMES_ITEM("", false);
-    std::string_view name = magic ? std::string_view(item.name) : text;
-    if (auto it = index_.find(name); it != index_.end()) return {it->second, false};
-    if (!magic) item.name = text;
-    unsigned index = count();
-    items_.push_back(std::move(item));
-    index_.emplace(items_.back().name, index);
+    std::string marked = magic ? "magic_" + std::string(text) : std::string();
+    std::string_view name = magic ? std::string_view(marked) : text;
+    uint32_t hash = hashName(name);
+    if (uint32_t known = position(name, hash); known != PROBE_TABLE::NONE) return {first_ + known, false};
+    unsigned index = append(name);
+    items_.back().magic = magic;
+    index_.insert(index - first_, hash);
     return {index, true};
 }
 
-std::pair<unsigned, bool> NAMESTABLE::find(std::string_view text) const {
-    auto it = index_.find(text);
-    if (it == index_.end()) return {0, false};
-    return {it->second, true};
+unsigned NAMESTABLE::append(std::string_view text) {
+    items_.emplace_back(text, false);
+    return count() - 1;
 }
 
-unsigned CONSTANTSTABLE::add(const std::string &marked, int value) {
-    auto [index, inserted] = names_.add(marked);
-    if (inserted) values_.push_back(value);
-    return index;
+std::pair<unsigned, bool> NAMESTABLE::find(std::string_view text) const {
+    uint32_t known = position(text, hashName(text));
+    if (known == PROBE_TABLE::NONE) return {0, false};
+    return {first_ + known, true};
 }
 
 unsigned CONSTANTSTABLE::addSymbol(std::string_view text) {
@@ -35,7 +48,9 @@ unsigned CONSTANTSTABLE::addSymbol(std::string_view text) {
     // symbol (the common case when reading facts) allocates nothing.
     scratch_.assign(1, 's');
     scratch_ += text;
-    return add(scratch_, 0);
+    auto [index, inserted] = names_.add(scratch_);
+    if (inserted) values_.push_back(0);
+    return index;
 }
 
 unsigned CONSTANTSTABLE::addInteger(int value) {
@@ -44,7 +59,11 @@ unsigned CONSTANTSTABLE::addInteger(int value) {
         return smallIndex_[value];
     if (!small)
         if (auto it = largeIndex_.find(value); it != largeIndex_.end()) return it->second;
-    unsigned index = add("i" + std::to_string(value), value);
+    // Known to be new: the value indexes above hold every integer entered.
+    char text[16] = {'i'};
+    char *end = std::to_chars(text + 1, text + sizeof text, value).ptr;
+    unsigned index = names_.append(std::string_view(text, end - text));
+    values_.push_back(value);
     if (small) {
         if (smallIndex_.size() <= static_cast<size_t>(value)) smallIndex_.resize(value + 1, kUnknown);
         smallIndex_[value] = index;

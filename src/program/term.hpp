@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "program/probe_table.hpp"
+
 // An interned name. Two items compare by their stored text alone; a magic item's text
 // already carries the "magic_" prefix.
 struct NAMES_ITEM {
@@ -31,6 +33,9 @@ class NAMESTABLE {
 
     // Returns (index, inserted); a known name keeps its old index.
     std::pair<unsigned, bool> add(std::string_view text, bool magic = false);
+    // Enters a name that its caller knows to be new and never looks up by text (add and
+    // find do not see it): the integers, which the constants table finds by value.
+    unsigned append(std::string_view text);
     // Returns (index, found) without entering anything.
     std::pair<unsigned, bool> find(std::string_view text) const;
     const NAMES_ITEM &getItem(unsigned index) const { return items_[index - first_]; }
@@ -42,9 +47,12 @@ class NAMESTABLE {
     auto end() const { return items_.end(); }
 
   private:
+    // The position in items_ of the name with this text and hash, or PROBE_TABLE::NONE.
+    uint32_t position(std::string_view text, uint32_t hash) const;
+
     unsigned first_;
     std::deque<NAMES_ITEM> items_;
-    std::unordered_map<std::string_view, unsigned> index_;  // views into items_
+    PROBE_TABLE index_;  // positions in items_ by the hash of their name
 };
 
 // The global constants table: symbols as "s"+text, integers as "i"+decimal, so that a
@@ -61,7 +69,6 @@ class CONSTANTSTABLE {
     auto end() const { return names_.end(); }
 
   private:
-    unsigned add(const std::string &marked, int value);
     static constexpr int kSmallIntegers = 1 << 20;
     static constexpr unsigned kUnknown = ~0u;
     NAMESTABLE names_;
