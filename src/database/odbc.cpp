@@ -164,25 +164,44 @@ bool hasNoNumber(SQLSMALLINT type) {
 
 constexpr SQLLEN TextLimit = 1000;
 
-// One result column: its type, its conversion and the buffers it is fetched into.
+// One result column: its type, its conversion and the arrays a batch of rows is fetched into
+// (only the one its reading uses is filled).
 struct ImportColumn {
     SQLSMALLINT type = 0;
     ColumnClass kind = TEXT_COLUMN;
     Conversion conversion = DEFAULT;
-    char text[TextLimit + 1] = {0};
-    SQLBIGINT integer = 0;
-    double real = 0;
-    SQLLEN indicator = 0;
+    std::vector<char> texts;
+    std::vector<SQLBIGINT> integers;
+    std::vector<double> reals;
+    std::vector<SQLLEN> indicators;
 
     bool readsText() const { return kind == TEXT_COLUMN || conversion == CONST || conversion == Q_CONST; }
+    const char *text(size_t row) const { return texts.data() + row * (TextLimit + 1); }
 };
+
+// Rows fetched per call: the calls through the driver manager cost more than the rows.
+constexpr SQLULEN RowsPerFetch = 256;
+
+// Asks the driver for batches of up to RowsPerFetch rows in column arrays; the number of rows
+// it fetches per call (1 for a driver without arrays).
+SQLULEN useRowArrays(SQLHSTMT statement) {
+    if (!succeeded(SQLSetStmtAttr(statement, SQL_ATTR_ROW_BIND_TYPE,
+                                  reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0)) ||
+        !succeeded(SQLSetStmtAttr(statement, SQL_ATTR_ROW_ARRAY_SIZE,
+                                  reinterpret_cast<SQLPOINTER>(RowsPerFetch), 0)))
+        return 1;
+    SQLULEN rows = 1;
+    SQLGetStmtAttr(statement, SQL_ATTR_ROW_ARRAY_SIZE, &rows, 0, nullptr);
+    return std::clamp<SQLULEN>(rows, 1, RowsPerFetch);
+}
 
 Conversion defaultConversion(ColumnClass kind) {
     return kind == TEXT_COLUMN ? Q_CONST : kind == FLOATING_COLUMN ? UR_INT : U_INT;
 }
 
-// Describes and binds one column; false after the message when it cannot be read.
-bool bindColumn(SQLHSTMT statement, SQLUSMALLINT number, ImportColumn &column) {
+// Describes and binds one column to arrays of rows entries; false after the message when it
+// cannot be read.
+bool bindColumn(SQLHSTMT statement, SQLUSMALLINT number, ImportColumn &column, size_t rows) {
     SQLCHAR name[256];
     SQLSMALLINT nameLength = 0, digits = 0, nullable = 0;
     SQLULEN size = 0;
@@ -194,30 +213,36 @@ bool bindColumn(SQLHSTMT statement, SQLUSMALLINT number, ImportColumn &column) {
         return false;
     }
     if (column.conversion == DEFAULT) column.conversion = defaultConversion(column.kind);
+    column.indicators.assign(rows, 0);
+    SQLLEN *indicators = column.indicators.data();
     SQLRETURN rc;
-    if (column.readsText())
-        rc = SQLBindCol(statement, number, SQL_C_CHAR, column.text, sizeof column.text, &column.indicator);
-    else if (column.kind == FLOATING_COLUMN)
-        rc = SQLBindCol(statement, number, SQL_C_DOUBLE, &column.real, 0, &column.indicator);
-    else
-        rc = SQLBindCol(statement, number, SQL_C_SBIGINT, &column.integer, 0, &column.indicator);
+    if (column.readsText()) {
+        column.texts.assign(rows * (TextLimit + 1), 0);
+        rc = SQLBindCol(statement, number, SQL_C_CHAR, column.texts.data(), TextLimit + 1, indicators);
+    } else if (column.kind == FLOATING_COLUMN) {
+        column.reals.assign(rows, 0);
+        rc = SQLBindCol(statement, number, SQL_C_DOUBLE, column.reals.data(), 0, indicators);
+    } else {
+        column.integers.assign(rows, 0);
+        rc = SQLBindCol(statement, number, SQL_C_SBIGINT, column.integers.data(), 0, indicators);
+    }
     if (succeeded(rc)) return true;
     reportError("type column", rc);
     return false;
 }
 
-// The non-negative integer a column value stands for, as the column's conversion reads it;
+// The non-negative integer the value in row stands for, as the column's conversion reads it;
 // null when it has none or does not fit an integer term.
-std::optional<long long> integerValue(const ImportColumn &column) {
+std::optional<long long> integerValue(const ImportColumn &column, size_t row) {
     long double value;
     if (column.kind == TEXT_COLUMN)
-        value = std::fabs(static_cast<long double>(std::strtoll(column.text, nullptr, 10)));
+        value = std::fabs(static_cast<long double>(std::strtoll(column.text(row), nullptr, 10)));
     else if (column.kind == INTEGER_COLUMN)
-        value = std::fabs(static_cast<long double>(column.integer));
+        value = std::fabs(static_cast<long double>(column.integers[row]));
     else if (column.conversion == UR_INT)
-        value = std::trunc(std::fabs(column.real) + 0.5);
+        value = std::trunc(std::fabs(column.reals[row]) + 0.5);
     else
-        value = std::fabs(std::floor(column.real));
+        value = std::fabs(std::floor(column.reals[row]));
     if (!(value <= INT_MAX)) return std::nullopt;
     return static_cast<long long>(value);
 }
@@ -231,11 +256,16 @@ std::string_view withoutTrailingBlanks(const char *text) {
 // The rows of one import become atoms of one predicate, built from a reused argument list.
 class RowBuilder {
   public:
-    explicit RowBuilder(const std::string &predicate) : name_(predicate) {}
+    // expectedRows: how many rows the driver announced, 0 when it did not say.
+    RowBuilder(const std::string &predicate, size_t expectedRows)
+        : name_(predicate), expected_(expectedRows) {}
 
     void rdbms_sendInt(long long value) { arguments_.push_back(TERM(static_cast<int>(value), 0)); }
     void rdbms_sendString(std::string_view text) {
-        arguments_.push_back(TERM("\"" + std::string(text) + "\""));
+        quoted_.assign(1, '"');
+        quoted_.append(text);
+        quoted_ += '"';
+        arguments_.push_back(TERM(quoted_));
     }
     void rdbms_sendSymbol(std::string_view text) { arguments_.push_back(TERM(text)); }
     // Files the row as a fact: in EDB unless rules define the predicate, then as a bodiless rule.
@@ -245,7 +275,12 @@ class RowBuilder {
     std::string name_;
     std::optional<unsigned> predicate_;
     std::vector<TERM> arguments_;
+    std::string quoted_;
+    size_t expected_;
 };
+
+// More rows than this announced are taken for a driver's error, not reserved for.
+constexpr size_t MostRowsReserved = size_t{1} << 26;
 
 void RowBuilder::rdbms_sendRowEnd() {
     // The first row enters the predicate and reports an arity that differs from earlier uses.
@@ -256,25 +291,29 @@ void RowBuilder::rdbms_sendRowEnd() {
     PREDICATE_NAMES::TYPE type = atom.getType();
     if (type == PREDICATE_NAMES::TYPE_UNDEF || type == PREDICATE_NAMES::TYPE_EDB) {
         ATOM::Predicates.setType(atom.getIndex(), PREDICATE_NAMES::TYPE_EDB);
+        if (expected_ > 0 && expected_ <= MostRowsReserved)
+            EDB.reserve(*predicate_, EDB.ofPredicate(*predicate_).size() + expected_);
+        expected_ = 0;
         EDB.add(std::move(atom));
     } else {
         IDB.emplace_back(DISJUNCTION{std::move(atom)});
     }
 }
 
-// Converts one fetched value and hands it to the row; false after the message when the
-// value has no reading under the column's conversion.
-bool sendValue(const ImportColumn &column, RowBuilder &row) {
-    if (column.indicator == SQL_NULL_DATA) {
+// Converts the value fetched into entry of the column's arrays and hands it to the row; false
+// after the message when the value has no reading under the column's conversion.
+bool sendValue(const ImportColumn &column, size_t entry, RowBuilder &row) {
+    if (column.indicators[entry] == SQL_NULL_DATA) {
         row.rdbms_sendString("null");
         return true;
     }
     if (column.conversion == CONST) {
-        row.rdbms_sendSymbol(withoutTrailingBlanks(column.text));
+        row.rdbms_sendSymbol(withoutTrailingBlanks(column.text(entry)));
     } else if (column.conversion == Q_CONST) {
-        row.rdbms_sendString(withoutTrailingBlanks(column.text));
+        row.rdbms_sendString(withoutTrailingBlanks(column.text(entry)));
     } else {
-        std::optional<long long> value = hasNoNumber(column.type) ? std::nullopt : integerValue(column);
+        std::optional<long long> value =
+            hasNoNumber(column.type) ? std::nullopt : integerValue(column, entry);
         if (!value) {
             message("Error in conversion type.");
             return false;
@@ -285,11 +324,21 @@ bool sendValue(const ImportColumn &column, RowBuilder &row) {
 }
 
 bool fetchRows(SQLHSTMT statement, std::vector<ImportColumn> &columns, const std::string &predicate) {
-    RowBuilder row(predicate);
+    SQLLEN announced = 0;
+    if (!succeeded(SQLRowCount(statement, &announced))) announced = 0;
+    RowBuilder row(predicate, static_cast<size_t>(std::max<SQLLEN>(announced, 0)));
+    SQLULEN fetched = 0;
+    std::vector<SQLUSMALLINT> status(columns.empty() ? 1 : columns.front().indicators.size());
+    SQLSetStmtAttr(statement, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
+    SQLSetStmtAttr(statement, SQL_ATTR_ROW_STATUS_PTR, status.data(), 0);
     while (succeeded(SQLFetch(statement))) {
-        for (const ImportColumn &column : columns)
-            if (!sendValue(column, row)) return false;
-        row.rdbms_sendRowEnd();
+        for (size_t entry = 0; entry < fetched; ++entry) {
+            // A row the driver could not fetch ends the rows, as a failed fetch does.
+            if (status[entry] == SQL_ROW_ERROR) return true;
+            for (const ImportColumn &column : columns)
+                if (!sendValue(column, entry, row)) return false;
+            row.rdbms_sendRowEnd();
+        }
     }
     return true;
 }
@@ -311,9 +360,10 @@ bool importRows(const Connection &connection, const ODBC_IMPORT &import) {
     std::optional<std::vector<Conversion>> conversions = readConversions(import.conversions, count);
     if (!conversions || conversions->size() != static_cast<size_t>(count)) return false;
     std::vector<ImportColumn> columns(count);
+    const size_t rows = useRowArrays(statement.handle());
     for (SQLSMALLINT i = 0; i < count; ++i) {
         columns[i].conversion = (*conversions)[i];
-        if (!bindColumn(statement.handle(), i + 1, columns[i])) return false;
+        if (!bindColumn(statement.handle(), i + 1, columns[i], rows)) return false;
     }
     return fetchRows(statement.handle(), columns, import.predicate);
 }

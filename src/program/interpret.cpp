@@ -66,6 +66,13 @@ void ATOMSET::insert(ATOM &&atom, uint32_t hash) {
     for (INDEX &index : indexes_) enter(index, id);
 }
 
+void ATOMSET::reserve(size_t atoms) {
+    atoms_.reserve(atoms);
+    erased_.reserve(atoms);
+    order_.ids.reserve(atoms);
+    members_.reserve(static_cast<uint32_t>(atoms));
+}
+
 bool ATOMSET::erase(const ATOM &atom) {
     uint32_t hash = hashAtom(0, atom.getParams());
     uint32_t id = findId(atom.getParams(), hash);

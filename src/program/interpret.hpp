@@ -69,6 +69,8 @@ class ATOMSET {
     bool add(const ATOM &atom);
     bool add(ATOM &&atom);
     bool erase(const ATOM &atom);
+    // Makes room for atoms in all, for a filler that knows how many are coming.
+    void reserve(size_t atoms);
     // The arguments of a sought atom with the hash that every set files them under, so
     // that a search of several sets hashes them once.
     struct KEY {
@@ -163,6 +165,8 @@ class VATOMSET {
     bool add(const ATOM &atom) { return slot(atom.getIndex()).add(atom); }
     bool add(ATOM &&atom) { return slot(atom.getIndex()).add(std::move(atom)); }
     bool erase(const ATOM &atom);
+    // Makes room for atoms of predicate in all (see ATOMSET::reserve).
+    void reserve(unsigned predicate, size_t atoms) { slot(predicate).reserve(atoms); }
     // Erases every atom, keeping the slots.
     void clear();
     // The atoms of one predicate (empty when it has none).

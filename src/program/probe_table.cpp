@@ -6,15 +6,23 @@ size_t PROBE_TABLE::freeSlot(size_t from) const {
     return s;
 }
 
+void PROBE_TABLE::rebuild(size_t size) {
+    std::vector<uint64_t> old(size, 0);
+    old.swap(slots_);
+    for (uint64_t slot : old)
+        if (slot) slots_[freeSlot(home(slot, slots_.size() - 1))] = slot;
+}
+
 void PROBE_TABLE::insert(uint32_t entry, uint32_t hash) {
-    if (2 * (count_ + 1) > slots_.size()) {
-        std::vector<uint64_t> old(slots_.empty() ? 16 : 2 * slots_.size(), 0);
-        old.swap(slots_);
-        for (uint64_t slot : old)
-            if (slot) slots_[freeSlot(home(slot, slots_.size() - 1))] = slot;
-    }
+    if (2 * (count_ + 1) > slots_.size()) rebuild(slots_.empty() ? 16 : 2 * slots_.size());
     slots_[freeSlot(hash)] = static_cast<uint64_t>(hash) << 32 | (entry + 1);
     ++count_;
+}
+
+void PROBE_TABLE::reserve(uint32_t entries) {
+    size_t size = slots_.empty() ? 16 : slots_.size();
+    while (2 * static_cast<size_t>(entries) > size) size *= 2;
+    if (size > slots_.size()) rebuild(size);
 }
 
 // Empties the entry's slot and shifts later entries of its probe run back into the hole.

@@ -30,6 +30,8 @@ class PROBE_TABLE {
     }
     // Enters an entry that is not present.
     void insert(uint32_t entry, uint32_t hash);
+    // Makes room for entries in all, so that filling up to them never rebuilds the table.
+    void reserve(uint32_t entries);
     // Removes a present entry.
     void erase(uint32_t entry, uint32_t hash);
     void clear();
@@ -38,6 +40,8 @@ class PROBE_TABLE {
     static uint32_t entryOf(uint64_t slot) { return static_cast<uint32_t>(slot) - 1; }
     static size_t home(uint64_t slot, size_t mask) { return (slot >> 32) & mask; }
     size_t freeSlot(size_t from) const;
+    // Moves the entries to a table of size slots.
+    void rebuild(size_t size);
 
     std::vector<uint64_t> slots_;
     uint32_t count_ = 0;

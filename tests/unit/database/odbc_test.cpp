@@ -356,6 +356,25 @@ TEST_P(OdbcTest, ManyAtomsArriveWholeOrNotAtAll) {
     EXPECT_EQ(db->rows("SELECT COUNT(*) FROM mb_c"), (Rows{{"0"}}));
 }
 
+// Rows come from the driver many to a call: each value, NULL or not, lands in its own row,
+// also past the first batch and in a last batch that is not full.
+TEST_P(OdbcTest, ManyRowsArriveEachWithItsOwnValues) {
+    table("mr_t", "n INTEGER, s VARCHAR(10), d DOUBLE PRECISION");
+    std::string rows, expected;
+    for (int i = 0; i < 700; ++i) {
+        std::string text = i % 7 ? "'v" + std::to_string(i) + "'" : "NULL";
+        std::string real = i % 11 ? std::to_string(i) + ".5" : "NULL";
+        rows += (i ? ", (" : "(") + std::to_string(i) + ", " + text + ", " + real + ")";
+        expected += (i ? ", mr(" : "{mr(") + std::to_string(i) +
+                    (i % 7 ? ",\"v" + std::to_string(i) + "\"" : ",\"null\"") +
+                    (i % 11 ? "," + std::to_string(i + 1) : ",\"null\"") + ")";
+    }
+    db->run("INSERT INTO mr_t VALUES " + rows);
+    KespRun run = kesp(importing("SELECT n, s, d FROM mr_t", "mr"));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(answerSets(run.out), answerSets(expected + "}\n"));
+}
+
 TEST_P(OdbcTest, AWrongPasswordIsRefusedWithoutShowingIt) {
     if (backend.name != "Postgres") GTEST_SKIP() << "SQLite has no logins";
     backend.password = "Wr0ngSekr3t";
