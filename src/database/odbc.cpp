@@ -323,16 +323,21 @@ bool sendValue(const ImportColumn &column, size_t entry, RowBuilder &row) {
     return true;
 }
 
-bool fetchRows(SQLHSTMT statement, std::vector<ImportColumn> &columns, const std::string &predicate) {
+// rowset: the rows the driver fetches per call. Only a driver that takes arrays is asked how
+// many it fetched; any other fetches one row per call.
+bool fetchRows(SQLHSTMT statement, std::vector<ImportColumn> &columns, const std::string &predicate,
+               size_t rowset) {
     SQLLEN announced = 0;
     if (!succeeded(SQLRowCount(statement, &announced))) announced = 0;
     RowBuilder row(predicate, static_cast<size_t>(std::max<SQLLEN>(announced, 0)));
-    SQLULEN fetched = 0;
-    std::vector<SQLUSMALLINT> status(columns.empty() ? 1 : columns.front().indicators.size());
-    SQLSetStmtAttr(statement, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
-    SQLSetStmtAttr(statement, SQL_ATTR_ROW_STATUS_PTR, status.data(), 0);
+    SQLULEN fetched = 1;
+    std::vector<SQLUSMALLINT> status(rowset, SQL_ROW_SUCCESS);
+    if (rowset > 1) {
+        SQLSetStmtAttr(statement, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
+        SQLSetStmtAttr(statement, SQL_ATTR_ROW_STATUS_PTR, status.data(), 0);
+    }
     while (succeeded(SQLFetch(statement))) {
-        for (size_t entry = 0; entry < fetched; ++entry) {
+        for (size_t entry = 0; entry < std::min<SQLULEN>(fetched, rowset); ++entry) {
             // A row the driver could not fetch ends the rows, as a failed fetch does.
             if (status[entry] == SQL_ROW_ERROR) return true;
             for (const ImportColumn &column : columns)
@@ -365,7 +370,7 @@ bool importRows(const Connection &connection, const ODBC_IMPORT &import) {
         columns[i].conversion = (*conversions)[i];
         if (!bindColumn(statement.handle(), i + 1, columns[i], rows)) return false;
     }
-    return fetchRows(statement.handle(), columns, import.predicate);
+    return fetchRows(statement.handle(), columns, import.predicate, rows);
 }
 
 // --- export ---
