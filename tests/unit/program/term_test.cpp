@@ -24,6 +24,19 @@ TEST(NamesTable, IndicesAreDenseInOrderOfFirstInsertion) {
     EXPECT_EQ(order, (std::vector<std::string>{"b", "a", "magic_p"}));
 }
 
+// Many names outgrow the first index table; a name entered by append takes the next index
+// but is left to its caller to find (the integers, found by value).
+TEST(NamesTable, ManyNamesStayFoundAndAppendedOnesAreNotLookedUp) {
+    NAMESTABLE table;
+    for (unsigned i = 0; i < 1000; ++i) EXPECT_EQ(table.add("n" + std::to_string(i)).first, i);
+    EXPECT_EQ(table.append("x"), 1000u);
+    EXPECT_FALSE(table.find("x").second);
+    EXPECT_EQ(table.add("x"), std::make_pair(1001u, true));
+    for (unsigned i = 0; i < 1000; ++i)
+        EXPECT_EQ(table.find("n" + std::to_string(i)), std::make_pair(i, true));
+    EXPECT_EQ(table.getItem(1000).name, "x");
+}
+
 TEST(NamesItem, NegativeName) {
     EXPECT_EQ(NAMES_ITEM("p", false).getNegativeName(), "-p");
     EXPECT_EQ(NAMES_ITEM("-p", false).getNegativeName(), "-p");
