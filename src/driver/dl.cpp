@@ -232,6 +232,13 @@ void timed(DRIVER_TIMER stage, STAGE &&run) {
 void importFromDatabases() {
     if (!ODBC_Imports.empty() && !odbcImport()) SafeExit(1);
 }
+// The SQL result need not be derived when nothing shows the program or the grounding.
+void shareSqlResult(const RunSettings &run) {
+    if (OptionFrontend != FRONTEND_SQL || run.instantiateOnly || run.printRequests || run.printDepGraphs ||
+        OptionStatsLevel || DatabaseSupport)
+        return;
+    dropResultCopy();
+}
 // What the basic rewriting found; built-ins need the general grounder.
 BasicRewritingResult programKinds;
 
@@ -563,6 +570,7 @@ const char *stage = "reading the input";
     rewriteInheritance();
     stage = "grounding";
     importFromDatabases();
+    shareSqlResult(run);
     timed(TIMER_BASIC_REWRITING, basicRewriting);
     if (OptionRewrite) timed(TIMER_PROJECTION_REWRITING, projectionRewriting);
     if (OptionSubsumptionChecking) timed(TIMER_SUBSUMPTION_CHECKING, subsumptionChecking);

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <iostream>
 #include <map>
+#include <optional>
+#include <span>
 #include <string_view>
 #include <utility>
 
@@ -488,6 +490,74 @@ void parseSql(FILE *input) {
 
 namespace {
 
+// Set when the result's one rule only copied a relation and was dropped: the relation whose
+// tuples are then printed in place of the result's.
+std::optional<unsigned> copiedRelation;
+
+bool isDefinite(const RULE &rule) {
+    if (rule.getHead()->size() != 1) return false;
+    if (!rule.getBody()) return true;
+    return std::all_of(rule.getBody()->begin(), rule.getBody()->end(), [](const LITERAL &literal) {
+        const ATOM &atom = literal.getAtom();
+        return atom.isBuiltin() || (!literal.isNegative() && !atom.isAggregate());
+    });
+}
+
+// The relation that a rule copies whole: the head's arguments are distinct variables and the
+// body is the relation's atom over them in the same order.
+std::optional<unsigned> relationCopiedBy(const RULE &rule) {
+    const ATOM &head = rule.getHead()->front();
+    const CONJUNCTION *body = rule.getBody();
+    if (!body || body->size() != 1 || (*body)[0].isNegative()) return std::nullopt;
+    const ATOM &source = (*body)[0].getAtom();
+    if (source.isAggregate() || source.isBuiltin() || source.getIndex() == head.getIndex() ||
+        !std::ranges::equal(source.getParams(), head.getParams()))
+        return std::nullopt;
+    std::span<const TERM> params = head.getParams();
+    for (auto param = params.begin(); param != params.end(); ++param)
+        if (!param->isVar() || std::find(params.begin(), param, *param) != param) return std::nullopt;
+    return source.getIndex();
+}
+
+// An aggregate may read any predicate.
+template <class BODY>
+bool reads(const BODY &body, unsigned predicate) {
+    return std::any_of(body.begin(), body.end(), [&](const LITERAL &literal) {
+        return literal.getAtom().isAggregate() || literal.getAtom().getIndex() == predicate;
+    });
+}
+
+// The one rule that defines predicate when nothing else derives or reads it, else IDB's end.
+std::vector<RULE>::iterator onlyRuleOf(unsigned predicate) {
+    auto defining = IDB.end();
+    for (auto rule = IDB.begin(); rule != IDB.end(); ++rule) {
+        bool defines = rule->getHead()->front().getIndex() == predicate;
+        if ((defines && defining != IDB.end()) || (rule->getBody() && reads(*rule->getBody(), predicate)))
+            return IDB.end();
+        if (defines) defining = rule;
+    }
+    auto readBy = [&](const auto &body) { return reads(body, predicate); };
+    if (std::any_of(Constraints.begin(), Constraints.end(), readBy) ||
+        std::any_of(WConstraints.begin(), WConstraints.end(), readBy))
+        return IDB.end();
+    return defining;
+}
+
+}  // namespace
+
+// The copied relation's tuples are the result's, in the same order (atom order is the same
+// for equal arguments), only when grounding decides every atom: definite rules, no query.
+void dropResultCopy() {
+    auto [predicate, found] = ATOM::Predicates.find(SQL_Interesting_Predicate);
+    if (!found || Query || !std::all_of(IDB.begin(), IDB.end(), isDefinite)) return;
+    auto rule = onlyRuleOf(predicate);
+    if (rule == IDB.end()) return;
+    copiedRelation = relationCopiedBy(*rule);
+    if (copiedRelation) IDB.erase(rule);
+}
+
+namespace {
+
 // One tuple per line; the tabs after a value keep short values in columns.
 void appendTuple(std::string &out, const ATOM &atom) {
     for (const TERM &value : atom.getParams()) {
@@ -503,21 +573,36 @@ void appendTuple(std::string &out, const ATOM &atom) {
     out += '\n';
 }
 
+// The relation's atoms of facts and of EDB, merged in atom order; EDB holds them when the
+// relation is a table of facts.
+template <class F>
+void forEachFact(unsigned predicate, const INTERPRET &facts, F &&f) {
+    const ATOMSET &derived = facts.positive.ofPredicate(predicate), &given = EDB.ofPredicate(predicate);
+    auto d = derived.begin(), g = given.begin();
+    while (d != derived.end() || g != given.end()) {
+        int order = d == derived.end() ? 1 : g == given.end() ? -1 : d->compare(*g);
+        f(order <= 0 ? *d : *g);
+        if (order <= 0) ++d;
+        if (order >= 0) ++g;
+    }
+}
+
 }  // namespace
 
 bool SQLCallback(MODEL_GENERATOR *, const INTERPRET *facts, const GINTERPRET *model) {
     auto [predicate, found] = ATOM::Predicates.find(SQL_Interesting_Predicate);
     if (!found) return true;
+    if (copiedRelation) predicate = *copiedRelation;
     std::string out;
     auto flush = [&out](size_t limit) {
         if (out.size() < limit) return;
         std::cout.write(out.data(), static_cast<std::streamsize>(out.size()));
         out.clear();
     };
-    for (const ATOM &atom : facts->positive.ofPredicate(predicate)) {
+    forEachFact(predicate, *facts, [&](const ATOM &atom) {
         appendTuple(out, atom);
         flush(1 << 16);
-    }
+    });
     if (model) {
         for (unsigned i = 0; i < GINTERPRET::SIZE; ++i) {
             const ATOM &atom = GATOM::fromIndex(i).getTheRealOne();

@@ -26,6 +26,11 @@ class MODEL_GENERATOR;
 void parseSql(FILE *input);
 // The predicate whose atoms are the answer: the result of the first query read.
 extern std::string SQL_Interesting_Predicate;
+// Called once all input is read, when the run prints nothing but the answer: a result whose
+// one rule copies a relation whole (all columns in order, no condition) is not derived; the
+// callback prints that relation's tuples, which are the same in the same order. Left as it
+// is where that could differ: a query, a rule that is not definite, a rule that reads it.
+void dropResultCopy();
 // Writes one line per answer tuple found in facts, then in model (null when grounding
 // decided everything): each value followed by two tabs when it is an integer or has at
 // most 7 characters, by one tab otherwise. The answer callback of the SQL front-end: when

@@ -185,7 +185,14 @@ class QueryMaker:
             text += " WHERE " + " AND ".join(equalities)
         return text
 
+    def copy(self, name, attributes):
+        """Every column of one relation in order, without condition: the result is the relation."""
+        return "SELECT %s FROM %s t0" % (", ".join("t0." + a for a in attributes), name)
+
     def conjunctive(self):
+        if self.rng.random() < 0.15:
+            name = self.rng.choice(sorted(self.relations.schemas))
+            return self.copy(name, self.relations.schemas[name]) + ";"
         columns = self.rng.randint(1, 3)
         parts = [self.specification(columns) for _ in range(self.rng.choice([1, 1, 1, 2, 3]))]
         return " UNION ".join(parts) + ";"
@@ -196,7 +203,7 @@ class QueryMaker:
         view = ("v", ["x%d" % k for k in range(columns)])
         base = self.specification(columns)
         steps = [self.specification(columns, extra=view) for _ in range(rng.randint(1, 2))]
-        outer = self.specification(rng.randint(1, 2), extra=view)
+        outer = self.copy(*view) if rng.random() < 0.3 else self.specification(rng.randint(1, 2), extra=view)
         return "WITH RECURSIVE v(%s) AS (%s) %s;" % (", ".join(view[1]), " UNION ".join([base] + steps), outer)
 
 
