@@ -1,6 +1,7 @@
 #include "frontends/sql.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <iostream>
 #include <map>
@@ -562,7 +563,8 @@ namespace {
 void appendTuple(std::string &out, const ATOM &atom) {
     for (const TERM &value : atom.getParams()) {
         if (value.isInt()) {
-            out += std::to_string(value.getInt());
+            char digits[16];
+            out.append(digits, std::to_chars(digits, digits + sizeof digits, value.getInt()).ptr);
             out += "\t\t";
             continue;
         }
