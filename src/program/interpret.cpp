@@ -88,8 +88,8 @@ bool ATOMSET::erase(const ATOM &atom) {
 // rebuilt on the next search that needs them.
 void ATOMSET::compact() {
     settle(order_);
-    std::vector<uint32_t> live = std::move(order_.ids);
-    std::vector<ATOM> atoms = std::move(atoms_);
+    auto live = std::move(order_.ids);
+    auto atoms = std::move(atoms_);
     clear();
     indexes_.clear();
     for (uint32_t id : live) {
@@ -117,7 +117,7 @@ void ATOMSET::clear() {
 // were erasures since the run was last settled, sorts the appended tail and merges it
 // into the sorted part. Appends in atom order, the common case, skip sort and merge.
 void ATOMSET::settle(RUN &run) const {
-    std::vector<uint32_t> &ids = run.ids;
+    auto &ids = run.ids;
     if (run.erasuresSeen != erasures_) {
         uint32_t kept = 0, keptSorted = 0;
         for (uint32_t r = 0; r < ids.size(); ++r) {

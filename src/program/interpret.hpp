@@ -10,6 +10,7 @@
 #include <span>
 #include <vector>
 
+#include "program/large_array.hpp"
 #include "program/probe_table.hpp"
 #include "program/rule.hpp"
 
@@ -111,7 +112,7 @@ class ATOMSET {
   private:
     // Atom numbers: sorted in atom order up to sorted, unsorted after it.
     struct RUN {
-        std::vector<uint32_t> ids;
+        std::vector<uint32_t, LARGE_ARRAY_ALLOCATOR<uint32_t>> ids;
         uint32_t sorted = 0;
         uint32_t erasuresSeen = 0;  // value of erasures_ when the marked numbers were last dropped
     };
@@ -136,10 +137,11 @@ class ATOMSET {
     void enter(INDEX &index, uint32_t id) const;
     void compact();
 
-    std::vector<ATOM> atoms_;      // by number; an erased atom stays until compaction
-    std::vector<uint8_t> erased_;  // by number
-    PROBE_TABLE members_;          // the numbers of the atoms not erased
-    uint32_t erasures_ = 0;        // atoms marked erased
+    std::vector<ATOM, LARGE_ARRAY_ALLOCATOR<ATOM>>
+        atoms_;  // by number; an erased atom stays until compaction
+    std::vector<uint8_t, LARGE_ARRAY_ALLOCATOR<uint8_t>> erased_;  // by number
+    PROBE_TABLE members_;                                          // the numbers of the atoms not erased
+    uint32_t erasures_ = 0;                                        // atoms marked erased
     mutable RUN order_;
     mutable std::vector<INDEX> indexes_;
 };

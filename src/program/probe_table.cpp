@@ -7,7 +7,7 @@ size_t PROBE_TABLE::freeSlot(size_t from) const {
 }
 
 void PROBE_TABLE::rebuild(size_t size) {
-    std::vector<uint64_t> old(size, 0);
+    decltype(slots_) old(size, 0);
     old.swap(slots_);
     for (uint64_t slot : old)
         if (slot) slots_[freeSlot(home(slot, slots_.size() - 1))] = slot;
@@ -44,7 +44,7 @@ void PROBE_TABLE::clear() {
     if (count_ == 0) return;
     // A table left large by an earlier fill is given back rather than swept on every clear.
     if (slots_.size() > 16 * static_cast<size_t>(count_) + 16)
-        std::vector<uint64_t>().swap(slots_);
+        decltype(slots_)().swap(slots_);
     else
         std::fill(slots_.begin(), slots_.end(), 0);
     count_ = 0;

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "program/large_array.hpp"
+
 // Open addressing over entry numbers: linear probing, power-of-two size, at most half
 // full. A slot holds an entry's hash in its high word and entry + 1 in its low word (0
 // when empty), so that probing past other entries and growing never touch them.
@@ -43,6 +45,6 @@ class PROBE_TABLE {
     // Moves the entries to a table of size slots.
     void rebuild(size_t size);
 
-    std::vector<uint64_t> slots_;
+    std::vector<uint64_t, LARGE_ARRAY_ALLOCATOR<uint64_t>> slots_;
     uint32_t count_ = 0;
 };
