@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Generated stratified programs over generated small SQLite tables: kesp -DBSupport, reading
-the tables through USE directives, must print the same answer as kesp in memory with the rows
-written as facts (compared as sets of atoms). Every fourth program is evaluated naively
+the tables through USE directives, must print the same answer as clingo with the rows written
+as facts (compared as sets of atoms of the derived predicates). Every fourth program is evaluated naively
 (-Naive), the others semi-naively.
 
     dbsupport_diff.py KESP [PROGRAMS [SEED]] [--postgres]
@@ -72,8 +72,8 @@ def program(rng):
     return text, derived
 
 
-def atoms(output):
-    return set(re.findall(r"\w+\([^)]*\)|\w+", output))
+def atoms(output, derived):
+    return {a for a in re.findall(r"\w+\([^)]*\)|\w+", output) if re.match(r"\w+", a).group() in derived}
 
 
 def run(args):
@@ -153,13 +153,15 @@ def main():
             shown = "-filter=" + ",".join(derived)
             naive = ["-Naive"] if case % 4 == 3 else []
             inside = run([kesp, "-silent", "-DBSupport"] + naive + [shown, directives, rules])
-            memory = run([kesp, "-silent", shown, rules, facts])
-            derived_atoms += len(atoms(memory[1]))
-            if inside[0] != 0 or memory[0] != 0 or atoms(inside[1]) != atoms(memory[1]):
+            oracle = run(["clingo", "-V0", rules, facts])
+            expected = atoms(oracle[1], derived)
+            derived_atoms += len(expected)
+            # clingo ends with 10 or 30 when it found an answer set.
+            if inside[0] != 0 or oracle[0] not in (10, 30) or atoms(inside[1], derived) != expected:
                 failures += 1
-                print("case %d differs%s\n%sedges %s, marks %s\n-DBSupport (%d): %s%s\nmemory (%d): %s%s" % (
+                print("case %d differs%s\n%sedges %s, marks %s\n-DBSupport (%d): %s%s\nclingo (%d): %s%s" % (
                     case, " (-Naive)" if naive else "", text, sorted(edges), sorted(marks), inside[0], inside[1],
-                    inside[2], memory[0], memory[1], memory[2]))
+                    inside[2], oracle[0], oracle[1], oracle[2]))
     print("%d of %d programs differ; %d atoms derived in all" % (failures, count, derived_atoms))
     return 1 if failures else 0
 
