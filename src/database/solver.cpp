@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <sstream>
 
 #include "program/aggregate.hpp"
+#include "program/containers.hpp"
 #include "program/failure.hpp"
 
 namespace {
@@ -40,18 +42,6 @@ std::map<std::string, PredicateUse> predicatesOf(const VATOMSET &facts, const st
         }
     }
     return uses;
-}
-
-// A value read back as the constant it was: numbers and identifiers bare, any other text
-// as a quoted string.
-std::string constantText(const std::string &value) {
-    bool number = !value.empty() && value.size() <= 9 &&
-                  std::all_of(value.begin(), value.end(), [](unsigned char c) { return std::isdigit(c); }) &&
-                  (value == "0" || value[0] != '0');
-    bool identifier =
-        !value.empty() && std::islower(static_cast<unsigned char>(value[0])) &&
-        std::all_of(value.begin(), value.end(), [](unsigned char c) { return std::isalnum(c) || c == '_'; });
-    return number || identifier ? value : "\"" + value + "\"";
 }
 
 }  // namespace
@@ -308,20 +298,23 @@ void Solver::evaluate(const DEPGRAPH<ATOM> &graph, unsigned component) {
         const ATOM &head = exits.front()->getHead()->front();
         if (createView(head.getPredName(), head.getArity(), exits)) return;
     }
-    for (const RULE *rule : subprogram.exitRules()) {
-        StmSQL stm = generator_.createStatement(*rule);
-        translate(stm);
-        run(stm.statements);
-    }
+    for (const RULE *rule : subprogram.exitRules())
+        for (const RULE *translated : translationOf(*rule, rule)) {
+            StmSQL stm = generator_.createStatement(*translated);
+            translate(stm);
+            run(stm.statements);
+        }
     if (subprogram.recursiveRules().empty()) return;
     std::set<std::string> heads;
-    for (const RULE *rule : subprogram.recursiveRules())
-        for (const ATOM &head : *rule->getHead()) heads.insert(head.getPredName());
+    if (!naiveComponents_.contains(component))
+        for (const RULE *rule : subprogram.recursiveRules())
+            for (const ATOM &head : *rule->getHead()) heads.insert(head.getPredName());
     std::vector<StmSQL> statements;
-    for (const RULE *rule : subprogram.recursiveRules()) {
-        statements.push_back(generator_.createStatement(*rule, heads));
-        translate(statements.back());
-    }
+    for (const RULE *rule : subprogram.recursiveRules())
+        for (const RULE *translated : translationOf(*rule, rule)) {
+            statements.push_back(generator_.createStatement(*translated, heads));
+            translate(statements.back());
+        }
     for (bool changed = true; changed;) {
         changed = false;
         for (StmSQL &stm : statements) changed = run(stm.statements) > 0 || changed;
@@ -343,21 +336,31 @@ bool Solver::isQueryConstraint(const CONSTRAINT &constraint) const {
     });
 }
 
+/* A constraint is violated when its body has an instance; the part of it that the database
+   does not settle fills its ground-rule table instead, for the model generator. */
 Solver::Violations Solver::checkConstraintViolation(const std::vector<CONSTRAINT> &constraints) {
     Violations violations;
     std::vector<TERM> none;
     for (const CONSTRAINT &constraint : constraints) {
         bool query = isQueryConstraint(constraint);
-        if (query ? violations.query : violations.constraints) continue;
         const char *head = query ? "#t_q_constr" : "#t_constr";
         RULE rule(DISJUNCTION{ATOM(head, &none, PREDICATE_NAMES::TYPE_IDB)},
                   std::make_unique<CONJUNCTION>(constraint));
-        StmSQL stm;
-        std::string select = generator_.selectOf(rule, stm, 0);
-        translate(stm);
-        auto rows = db_.queryRows("SELECT count(*) FROM (" + select + ") " + quoteIdentifier(head + 1));
-        if (rows && !rows->empty() && rows->front().front() != "0")
-            (query ? violations.query : violations.constraints) = true;
+        for (const RULE *translated : translationOf(rule, &constraint)) {
+            if (translated->getHead()->front().getPredName() != head) {
+                StmSQL stm = generator_.createStatement(*translated);
+                translate(stm);
+                run(stm.statements);
+                continue;
+            }
+            if (query ? violations.query : violations.constraints) continue;
+            StmSQL stm;
+            std::string select = generator_.selectOf(*translated, stm, 0);
+            translate(stm);
+            auto rows = db_.queryRows("SELECT count(*) FROM (" + select + ") " + quoteIdentifier(head + 1));
+            if (rows && !rows->empty() && rows->front().front() != "0")
+                (query ? violations.query : violations.constraints) = true;
+        }
     }
     return violations;
 }
@@ -385,18 +388,24 @@ void Solver::forEachDistinctRow(const std::string &table, unsigned arity,
 }
 
 // Values separated by ", ", one tuple of the non-ground query a line.
-void Solver::printQueryRows() {
+void Solver::printQueryRows(std::ostream &out) {
     auto rows = db_.queryRows("SELECT DISTINCT * FROM " + quoteIdentifier(generator_.getTableName("#query")));
     if (!rows) return;
     for (const std::vector<std::string> &row : *rows) {
-        for (unsigned i = 0; i < row.size(); ++i) std::cout << (i ? ", " : "") << constantText(row[i]);
-        std::cout << '\n';
+        for (unsigned i = 0; i < row.size(); ++i) out << (i ? ", " : "") << constantText(row[i]);
+        out << '\n';
     }
+    // Answers that rules handed back derive for certain, when no search prints them.
+    if (auto [query, exists] = ATOM::Predicates.find("#query"); exists && GroundIDB.empty())
+        for (const ATOM &atom : I.positive.ofPredicate(query)) {
+            print_list(out, atom.getParams(), ", ");
+            out << '\n';
+        }
 }
 
 // The atoms of the program's tables, separated by ", ", or as facts a line each when only
 // instantiating.
-void Solver::printAtoms(const VATOMSET &facts, const std::vector<RULE> &rules) {
+void Solver::printAtoms(std::ostream &out, const VATOMSET &facts, const std::vector<RULE> &rules) {
     bool first = true;
     const auto uses = predicatesOf(facts, rules);
     // A mapping of a predicate that the program lacks is most likely a misspelt name.
@@ -405,40 +414,62 @@ void Solver::printAtoms(const VATOMSET &facts, const std::vector<RULE> &rules) {
             if ((tables == &ad_.idbTables || settings_.printFacts) &&
                 predicate.find('#') == std::string::npos && !uses.contains(predicate))
                 std::cerr << "Predicate " << predicate << " is not present in the program.\n";
+    auto separate = [&] {
+        out << (first || settings_.instantiateOnly ? "" : ", ");
+        first = false;
+    };
     for (const auto &[predicate, use] : uses) {
         if (predicate.find('#') != std::string::npos || (settings_.printed && !settings_.printed(predicate)))
             continue;
         if (!use.rules && !settings_.printFacts) continue;
         forEachDistinctRow(generator_.getTableName(predicate), use.arity,
                            [&](const std::vector<std::string> &row) {
-                               std::cout << (first || settings_.instantiateOnly ? "" : ", ") << predicate;
-                               first = false;
+                               separate();
+                               out << predicate;
                                if (use.arity > 0) {
-                                   std::cout << '(';
+                                   out << '(';
                                    for (unsigned i = 0; i < row.size(); ++i)
-                                       std::cout << (i ? "," : "") << constantText(row[i]);
-                                   std::cout << ')';
+                                       out << (i ? "," : "") << constantText(row[i]);
+                                   out << ')';
                                }
-                               if (settings_.instantiateOnly) std::cout << ".\n";
+                               if (settings_.instantiateOnly) out << ".\n";
                            });
     }
+    // Atoms that rules handed back derive for certain, when no search prints them.
+    if (GroundIDB.empty())
+        I.positive.forEach([&](const ATOM &atom) {
+            const std::string &name = atom.getPredName();
+            if (name.find('#') != std::string::npos || (settings_.printed && !settings_.printed(name)))
+                return;
+            separate();
+            out << atom;
+        });
 }
 
 /* The single answer set held by the tables, or the answer to the query over it. A ground
    query whose constraints are violated is left to the closing answer of the run ("is
    bravely false.", "is cautiously true."), as is a violated program under a non-ground
    query ("No stable model found."). Under cautious reasoning an answer set without the
-   ground query refutes it, like any counterexample of the search. Returns whether the
-   query is answered. */
+   ground query refutes it, like any counterexample of the search. When rules were handed
+   back, the tables' part goes to the result file, which every answer set of the search
+   then prints in front of its own atoms. Returns whether the query is answered. */
 bool Solver::printResults(const VATOMSET &facts, const std::vector<RULE> &rules, Violations violations) {
     if (violations.constraints || violations.query) return false;
+    if (!GroundIDB.empty()) {
+        std::ofstream file(ModelOutputFile);
+        if (settings_.query && !settings_.queryIsGround)
+            printQueryRows(file);
+        else
+            printAtoms(file, facts, rules);
+        return false;
+    }
     if (settings_.query && !settings_.queryIsGround) {
-        printQueryRows();
+        printQueryRows(std::cout);
         return true;
     }
     const bool groundQuery = settings_.query != nullptr;
     if (settings_.instantiateOnly) {
-        printAtoms(facts, rules);
+        printAtoms(std::cout, facts, rules);
         return false;
     }
     if (groundQuery) {
@@ -447,7 +478,7 @@ bool Solver::printResults(const VATOMSET &facts, const std::vector<RULE> &rules,
                                                               : " is cautiously false, evidenced by ");
     }
     std::cout << '{';
-    printAtoms(facts, rules);
+    printAtoms(std::cout, facts, rules);
     std::cout << "}\n";
     if (groundQuery && settings_.reasoning == Reasoning::Brave && !settings_.silent) std::cout << '\n';
     return groundQuery;
@@ -522,16 +553,34 @@ bool Solver::DBGround(const DEPGRAPH<ATOM> &graph, const VATOMSET &facts, const 
     copyForeignTables(facts, rules);
     std::vector<ATOM> factList;
     facts.forEach([&](const ATOM &atom) { factList.push_back(atom); });
-    generator_.inferColumnTypes(rules, factList);
-    prepareTables(facts, rules);
+    prepareUnsolved(graph, constraints);
+    std::vector<RULE> all = rules;
+    all.insert(all.end(), derivedRules_.begin(), derivedRules_.end());
+    generator_.inferColumnTypes(all, factList);
+    for (const auto &[predicate, uPredicate] : info_.unsolved)
+        generator_.sameColumnTypes(uPredicate, predicate);
+    prepareTables(facts, all);
     for (const auto &[predicate, use] : predicatesOf(facts, rules))
         if (!use.rules) createView(predicate, use.arity, {});
     uploadEDB(facts);
     for (unsigned c = 0; c < graph.componentCount(); ++c) evaluate(graph, c);
+    checkExactAggregates();
     Violations violations = checkConstraintViolation(constraints);
     if (!violations.constraints && !violations.query) outputDirectives(facts, rules);
-    bool answered = printResults(facts, rules, violations);
-    if (settings_.instantiateOnly) std::cout << '\n';
+    settleGRules();
+    bool answered = false;
+    if (settings_.instantiateOnly) {
+        printResults(facts, rules, violations);
+        std::cout << '\n';
+        printGProgram();
+    } else {
+        if (!violations.constraints && !violations.query) {
+            cleanGRules();
+            addGRulesToGroundIDB();
+            violations.constraints = violatedForCertain_;
+        }
+        answered = printResults(facts, rules, violations);
+    }
     cleanDB();
     db_.disconnect();
     return answered;

@@ -5,7 +5,10 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
+#include <ostream>
 #include <set>
 #include <span>
 #include <string>
@@ -18,6 +21,44 @@
 #include "rewrite/depgraph.hpp"
 
 enum class Reasoning { Plain, Brave, Cautious };
+
+// Where the answer's part held by the tables goes when rules are handed back to the search.
+inline constexpr const char *ModelOutputFile = "MODEL.OUTPUT.TXT";
+
+// An aggregate literal of a rule left open, over a set that the database does not settle.
+// Guards are integers, or the numbers of the value columns that hold their variables.
+struct AggrInfo {
+    std::string function;
+    std::string predicate;
+    bool lowerIsColumn = false, upperIsColumn = false;
+    bool lowerInclusive = true, upperInclusive = true;
+    bool assignment = false;
+    int lower = 0, upper = 0;
+    std::vector<unsigned> aggregatedPositions;
+    // (argument position in the set atom, value column that holds that argument)
+    std::vector<std::pair<unsigned, unsigned>> joins;
+    // (argument position in the set atom, constant written there)
+    std::vector<std::pair<unsigned, TERM>> constants;
+    bool negative = false;
+};
+
+// One table of ground rules left open ("grule" + N). Atoms are described by their predicate
+// (a body literal's preceded by "not " when negative) and, per argument, the number of the
+// value column holding it.
+struct GRuleNode {
+    std::vector<std::vector<std::string>> heads;
+    std::vector<std::vector<std::string>> body;
+    std::vector<AggrInfo> aggregates;
+    unsigned valueColumns = 0;
+    bool isConstraint = false;
+};
+
+// Which predicates the database settles, and the tables of what it leaves open.
+struct PredInfo {
+    std::map<std::string, unsigned> predicateLevels;
+    std::map<std::string, std::string> unsolved;  // predicate -> its "u_" predicate
+    std::map<std::string, GRuleNode> grules;      // ground-rule predicate -> its description
+};
 
 struct SolverSettings {
     bool semiNaive = true;  // false with -Naive
@@ -74,9 +115,56 @@ class Solver {
     void forEachDistinctRow(const std::string &table, unsigned arity,
                             const std::function<void(const std::vector<std::string> &)> &use);
     bool printResults(const VATOMSET &facts, const std::vector<RULE> &rules, Violations violations);
-    void printQueryRows();
-    void printAtoms(const VATOMSET &facts, const std::vector<RULE> &rules);
+    void printQueryRows(std::ostream &out);
+    void printAtoms(std::ostream &out, const VATOMSET &facts, const std::vector<RULE> &rules);
     void cleanDB();
+
+    // --- rules the database leaves open ---
+    struct UnsolvedCounts {
+        unsigned pos = 0, neg = 0, agg = 0;
+        unsigned total() const { return pos + neg + agg; }
+    };
+    bool isExtensional(const ATOM &atom) const;
+    bool isUnsolved(const std::string &predicate) const { return info_.unsolved.contains(predicate); }
+    void uploadPredInfo(const DEPGRAPH<ATOM> &graph);
+    bool hasUnsolvedBody(const CONJUNCTION *body, unsigned c) const;
+    UnsolvedCounts nUnsolved(const CONJUNCTION *body) const;
+    // The rules the database evaluates in place of rule: the rule itself, or its certain
+    // part, the variants that fill its ground-rule table and the rules of its "u_" tables.
+    std::vector<const RULE *> translationOf(const RULE &rule, const void *key) const;
+    std::vector<RULE> makeUnsolvedRule(const RULE &rule, UnsolvedCounts counts, bool constraint);
+    LITERAL makeUPred(const LITERAL &literal, bool negative);
+    std::string uPredicate(const std::string &predicate);
+    void makeGRule(const std::string &grule, const RULE &rule, const std::vector<TERM> &terms,
+                   bool constraint);
+    void prepareUnsolved(const DEPGRAPH<ATOM> &graph, const std::vector<CONSTRAINT> &constraints);
+    bool isOpenAggregate(const CONJUNCTION &body, const LITERAL &literal) const;
+    void checkExactAggregates();
+    void settleGRules();
+    void cleanGRules();
+    std::string getQuery(const std::string &grule) const;
+    std::string rowHolds(const std::string &grule, const std::vector<std::string> &description,
+                         const std::string &table) const;
+    bool groundAggregateOf(const AggrInfo &info, const std::vector<std::string> &row,
+                           std::optional<GLITERAL> &literal);
+    void handBack(const GRuleNode &node, const std::vector<std::string> &row);
+    void addGRulesToGroundIDB();
+    void printGProgram();
+    void printGRule(const GRuleNode &node, const std::vector<std::string> &row) const;
+
+    PredInfo info_;
+    unsigned gruleCounter_ = 0;
+    // Translations of the rules with unsolved literals, and the rules they add to the program.
+    std::map<const void *, std::vector<RULE>> translations_;
+    std::vector<RULE> derivedRules_;
+    // Components that hold a rule with unsolved literals are evaluated naively: their rules
+    // also derive into tables that the semi-naive deltas do not follow.
+    std::set<unsigned> naiveComponents_;
+    // Set predicates of assignments over unsolved predicates that no other literal binds:
+    // their value is exact only while the database settles every atom of the set.
+    std::set<std::string> exactAggregateSets_;
+    // A constraint handed back without any open literal: no answer set exists.
+    bool violatedForCertain_ = false;
 
     AuxiliaryDirective &ad_;
     SolverSettings settings_;

@@ -540,10 +540,18 @@ RULE SqlStatementGenerator::withAggregatesReplaced(const RULE &rule, StmSQL &stm
         stm.preStatements.push_back(createTable("", predicate, arguments.size(), true));
         stm.preStatements.push_back(insertSQL(table, query));
         cleanupStatements.push_back("DROP TABLE " + quoteIdentifier(table));
-        body->add(LITERAL(std::move(replacement)));
+        // A negated aggregate holds for the groups whose value lies outside its guards, or
+        // that have no value: the rule reads the groups within them, negated.
+        CONJUNCTION within;
+        CONJUNCTION &target = literal.isNegative() ? within : *body;
+        if (literal.isNegative() && (!aggregate.lowerGuard.isInt() || !aggregate.upperGuard.isInt())) {
+            unsupported = "a negated aggregate with a variable guard";
+            continue;
+        }
+        target.add(LITERAL(std::move(replacement)));
         if (aggregate.assignment) continue;
         auto guard = [&](BUILTIN code, const TERM &a, const TERM &b) {
-            body->add(LITERAL(*std::unique_ptr<ATOM>(newBuiltin(code, {a, b}))));
+            target.add(LITERAL(*std::unique_ptr<ATOM>(newBuiltin(code, {a, b}))));
         };
         const TERM &lower = aggregate.lowerGuard, &upper = aggregate.upperGuard;
         bool hasLower = !(lower.isInt() && lower.getInt() == 0 && aggregate.lowerInclusive);
@@ -556,9 +564,26 @@ RULE SqlStatementGenerator::withAggregatesReplaced(const RULE &rule, StmSQL &stm
             if (hasUpper)
                 guard(aggregate.upperInclusive ? BUILTIN_LESS_OR_EQUAL : BUILTIN_LESS, valueTerm, upper);
         }
+        if (literal.isNegative())
+            body->add(LITERAL(groupsWithin(predicate, groups, std::move(within), stm), true));
     }
     RULE result(*rule.getHead(), std::move(body));
     return result;
+}
+
+// The table "agr_tN_in" of the groups whose value the conditions accept, as an atom over
+// the groups.
+ATOM SqlStatementGenerator::groupsWithin(const std::string &predicate, const std::vector<TERM> &groups,
+                                         CONJUNCTION conditions, StmSQL &stm) {
+    const std::string name = predicate + "_in";
+    std::vector<bool> &positions = integerPositions_[name];
+    positions.assign(integerPositions_[predicate].begin() + 1, integerPositions_[predicate].end());
+    ATOM head(name, &groups, PREDICATE_NAMES::TYPE_IDB);
+    RULE rule(DISJUNCTION{head}, std::make_unique<CONJUNCTION>(std::move(conditions)));
+    stm.preStatements.push_back(createTable("", name, groups.size(), true));
+    stm.preStatements.push_back(insertSQL(clear(name), selectOf(rule, stm, 0)));
+    cleanupStatements.push_back("DROP TABLE " + quoteIdentifier(clear(name)));
+    return head;
 }
 
 // --- tables of every run ---

@@ -49,6 +49,17 @@ class SqlStatementGenerator {
     static std::string alias(const std::string &table, unsigned index, ALIAS_TYPE type, unsigned position);
     std::string attributeName(const std::string &predicate, unsigned i) const;
     std::string attributeType(const std::string &predicate, unsigned i) const;
+    bool isIntegerColumn(const std::string &predicate, unsigned i) const;
+    // a = b, a being column i (from 0) of predicateA and b column j of predicateB.
+    std::string columnsEqual(const std::string &a, const std::string &predicateA, unsigned i,
+                             const std::string &b, const std::string &predicateB, unsigned j) const {
+        return equality({a, isIntegerColumn(predicateA, i)}, {b, isIntegerColumn(predicateB, j)});
+    }
+    // The columns of copy get the types of predicate's.
+    void sameColumnTypes(const std::string &copy, const std::string &predicate) {
+        if (auto found = integerPositions_.find(predicate); found != integerPositions_.end())
+            integerPositions_[copy] = found->second;
+    }
 
     // --- DDL and DML templates ---
     // The table of predicate, named prefix + its table name, or table, with the predicate's columns.
@@ -89,7 +100,6 @@ class SqlStatementGenerator {
     };
     struct RuleState;
 
-    bool isIntegerColumn(const std::string &predicate, unsigned i) const;
     const Table *mapping(const std::string &predicate) const;
     std::string equality(const Column &a, const Column &b) const;
     Column termColumn(const RuleState &state, const TERM &term) const;
@@ -99,6 +109,8 @@ class SqlStatementGenerator {
                                    const std::string &negAlias) const;
     void integerTableUse(StmSQL &stm);
     RULE withAggregatesReplaced(const RULE &rule, StmSQL &stm);
+    ATOM groupsWithin(const std::string &predicate, const std::vector<TERM> &groups, CONJUNCTION conditions,
+                      StmSQL &stm);
     std::string emptyGroups(const RULE &rule, const std::vector<TERM> &groups, const std::string &predicate,
                             const std::string &inner, const std::vector<bool> &integers, unsigned terms,
                             StmSQL &stm);

@@ -1,5 +1,6 @@
 #include "database/sqltext.hpp"
 
+#include <algorithm>
 #include <cctype>
 
 std::string quoteIdentifier(const std::string &name) {
@@ -29,4 +30,17 @@ std::string joined(const std::vector<std::string> &items, const char *separator)
 std::string_view withoutQuotes(std::string_view name) {
     if (name.size() >= 2 && name.front() == '"' && name.back() == '"') return name.substr(1, name.size() - 2);
     return name;
+}
+
+bool isIntegerText(const std::string &value) {
+    return !value.empty() && value.size() <= 9 &&
+           std::all_of(value.begin(), value.end(), [](unsigned char c) { return std::isdigit(c); }) &&
+           (value == "0" || value[0] != '0');
+}
+
+std::string constantText(const std::string &value) {
+    bool identifier =
+        !value.empty() && std::islower(static_cast<unsigned char>(value[0])) &&
+        std::all_of(value.begin(), value.end(), [](unsigned char c) { return std::isalnum(c) || c == '_'; });
+    return isIntegerText(value) || identifier ? value : "\"" + value + "\"";
 }

@@ -14,3 +14,9 @@ std::string quoteLiteral(const std::string &value);
 std::string joined(const std::vector<std::string> &items, const char *separator);
 // The text a constant or a directive name stands for: a quoted string without its quotes.
 std::string_view withoutQuotes(std::string_view name);
+// A value read from a table is a number when it is the decimal text of one that fits the
+// integers of programs.
+bool isIntegerText(const std::string &value);
+// A value read back as the constant it was: numbers and identifiers bare, any other text
+// as a quoted string.
+std::string constantText(const std::string &value);

@@ -326,7 +326,10 @@ Grounded groundProgram(const RunSettings &run) {
                                     reasoning, Query.get(), IsQueryGround, run.instantiateOnly, OptionSilent})
                             .DBGround(graph, EDB, IDB, Constraints);
         if (GroundIDB.empty()) SafeExit(0);
+        // The search decides the rules the database handed back; the facts are printed
+        // with the tables' part of the answer.
         OptionPrintFacts = false;
+        return Grounded::Consistent;
     }
     GATOM::printIndices = OptionPrintSATlike;
     GROUNDING grounding(graph, run.instantiateOnly, {OptionGroundingSemiNaive, OptionGroundingReorder});

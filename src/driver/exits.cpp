@@ -4,13 +4,10 @@
 #include <iostream>
 
 #include "database/odbc.hpp"
+#include "database/solver.hpp"
 #include "driver/options.hpp"
 #include "driver/output.hpp"
 #include "program/containers.hpp"
-
-namespace {
-constexpr const char *modelOutputFile = "MODEL.OUTPUT.TXT";
-}  // namespace
 
 // --- error and exit paths ---
 
@@ -36,10 +33,10 @@ void waitForReturn() {
 
 // The database evaluation leaves its result file behind; a run must not leave it to the next.
 void removeModelOutputFile() {
-    FILE *file = std::fopen(modelOutputFile, "r");
+    FILE *file = std::fopen(ModelOutputFile, "r");
     if (!file) return;
     std::fclose(file);
-    if (std::remove(modelOutputFile) != 0) std::cerr << "Error deleting file " << modelOutputFile << '\n';
+    if (std::remove(ModelOutputFile) != 0) std::cerr << "Error deleting file " << ModelOutputFile << '\n';
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 #include "driver/output.hpp"
 
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <utility>
 #include <vector>
 
 #include "database/odbc.hpp"
+#include "database/solver.hpp"
 #include "driver/dl.hpp"
 #include "generate/generate.hpp"
 #include "program/containers.hpp"
@@ -57,6 +60,13 @@ class AtomWriter {
             out_ << atom;
         first_ = false;
     }
+    // Atoms already written out, separated by ", ".
+    void writeText(const std::string &text) {
+        if (text.empty()) return;
+        if (!first_) out_ << ", ";
+        out_ << text;
+        first_ = false;
+    }
 
   private:
     std::ostream &out_;
@@ -64,12 +74,22 @@ class AtomWriter {
     bool first_ = true;
 };
 
+// The part of the answer that the database evaluation left in its result file, read once.
+const std::string &databaseAnswer() {
+    static const std::string text = [] {
+        std::ifstream file(ModelOutputFile, std::ios::binary);
+        return DatabaseSupport ? std::string(std::istreambuf_iterator<char>(file), {}) : std::string();
+    }();
+    return text;
+}
+
 }  // namespace
 
 void printModel(std::ostream &out, const INTERPRET *facts, const GINTERPRET *model) {
     out << '{';
     AtomWriter writer(out);
     if (OptionPrintFacts) EDB.forEach([&](const ATOM &atom) { writer.write(atom); });
+    writer.writeText(databaseAnswer());
     if (facts) facts->positive.forEach([&](const ATOM &atom) { writer.write(atom); });
     if (model)
         for (unsigned i = 0; i < GINTERPRET::SIZE; ++i)
@@ -250,6 +270,7 @@ bool CautiousCallback(MODEL_GENERATOR *generator, const INTERPRET *facts, const 
 void printQueryI(std::ostream &out, const INTERPRET *facts, const GINTERPRET &answers) {
     if (auto [predicate, exists] = ATOM::Predicates.find("#query"); exists && facts)
         for (const ATOM &atom : facts->positive.ofPredicate(predicate)) printQueryTuple(out, atom);
+    out << databaseAnswer();
     for (unsigned atom : queryAtoms())
         if (isTrue(answers[atom])) printQueryTuple(out, GATOM::fromIndex(atom).getTheRealOne());
     static bool doExport = true;

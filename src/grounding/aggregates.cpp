@@ -173,27 +173,11 @@ void GROUNDING::addAggregateLiteral(const LITERAL &literal, unsigned i) {
     if (std::find(groundBody_.begin(), groundBody_.end(), g) == groundBody_.end()) groundBody_.push_back(g);
 }
 
-/*
- * The ground aggregate atom of the instance: inclusive integer guards, and a copy of the
- * function with its global variables instantiated (the aggregated terms stay variables of
- * the set) and its bounds. Its ground set and then the function itself are entered into
- * the shared tables, so that equal aggregates of different rules are one ground atom.
- */
+// The ground aggregate atom of the instance: the function with its global variables
+// instantiated (the aggregated terms stay variables of the set) and its bounds.
 GATOM GROUNDING::groundAggregate(const ATOM &atom, const AGGREGATEFUNCTION &function) const {
-    const AGGREGATEATOM &aggregate = atom.getAggregate();
-    GUARD_VALUES guards = guardValues(aggregate);
     std::unique_ptr<AGGREGATEFUNCTION> copy = function.newAggregateFunction();
     LITERAL &setLiteral = copy->conjunction[0];
     setLiteral = LITERAL(instantiate(setLiteral.getAtom(), substitution), setLiteral.isNegative());
-    if (copy->groundSet && !copy->groundSet->empty()) {
-        copy->setIndex = AGGREGATEFUNCTION::shareGroundSet(*copy->groundSet);
-        copy->groundSet = AGGREGATEFUNCTION::i2hAggregateSetTable[copy->setIndex];
-    } else {
-        copy->groundSet.reset();
-    }
-    auto ground = std::make_unique<AGGREGATEATOM>(
-        GUARD{TERM(guards.lower + (guards.lowerInclusive ? 0 : 1), 0), true},
-        GUARD{TERM(guards.upper - (guards.upperInclusive ? 0 : 1), 0), true}, nullptr);
-    ground->functionIndex = AGGREGATEATOM::shareFunction(std::move(copy));
-    return GATOM(ATOM(atom.getIndex(), std::move(ground)));
+    return shareGroundAggregate(atom.getIndex(), std::move(copy), guardValues(atom.getAggregate()));
 }

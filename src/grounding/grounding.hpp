@@ -23,6 +23,9 @@
 
 class GROUNDING {
   public:
+    // Drops the ground rules with a true head atom or a false negative literal and the true
+    // positive literals of the others; the undefined atoms become the heads that remain.
+    static void SimplifyGroundIDB();
     // graph: the dependency graph of IDB over predicates, with the special ordering. With
     // printInstantiation, a constraint that is always violated is printed as a comment.
     GROUNDING(const DEPGRAPH<ATOM> &graph, bool printInstantiation, GroundingSettings settings);
@@ -98,7 +101,6 @@ class GROUNDING {
     void fillGConjunction(const CONJUNCTION &body, const INTERPRET *in);
     std::unique_ptr<GCONJUNCTION> groundBody() const;
     void UpdateI(INTERPRET &delta, std::vector<unsigned> &counts);
-    void SimplifyGroundIDB();
 
     bool ignoreConstraint(const CONSTRAINT &constraint) const;
     const RULE *findSingleDefinition(unsigned predicate) const;

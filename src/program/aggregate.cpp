@@ -308,3 +308,22 @@ std::ostream &operator<<(std::ostream &out, const AGGREGATEATOM &aggregate) {
     printGuard(out, aggregate.upperGuard);
     return out;
 }
+
+/*
+ * Inclusive integer guards, and the function entered into the shared tables after its
+ * ground set, so that equal aggregates of different rules are one ground atom.
+ */
+GATOM shareGroundAggregate(unsigned predicate, std::unique_ptr<AGGREGATEFUNCTION> function,
+                           GUARD_VALUES guards) {
+    if (function->groundSet && !function->groundSet->empty()) {
+        function->setIndex = AGGREGATEFUNCTION::shareGroundSet(*function->groundSet);
+        function->groundSet = AGGREGATEFUNCTION::i2hAggregateSetTable[function->setIndex];
+    } else {
+        function->groundSet.reset();
+    }
+    auto ground = std::make_unique<AGGREGATEATOM>(
+        GUARD{TERM(guards.lower + (guards.lowerInclusive ? 0 : 1), 0), true},
+        GUARD{TERM(guards.upper - (guards.upperInclusive ? 0 : 1), 0), true}, nullptr);
+    ground->functionIndex = AGGREGATEATOM::shareFunction(std::move(function));
+    return GATOM(ATOM(predicate, std::move(ground)));
+}

@@ -241,6 +241,11 @@ class AGGREGATEATOM {
 bool operator==(const AGGREGATEATOM &a, const AGGREGATEATOM &b);
 std::ostream &operator<<(std::ostream &out, const AGGREGATEATOM &aggregate);
 
+// The ground aggregate atom of the aggregate predicate over function, whose set literal is
+// instantiated, with the guards' values.
+GATOM shareGroundAggregate(unsigned predicate, std::unique_ptr<AGGREGATEFUNCTION> function,
+                           GUARD_VALUES guards);
+
 // Calls f on every term of the atom: its arguments, or an aggregate's guards, its
 // aggregated terms and the terms of its set conjunction. A is ATOM or const ATOM.
 template <class A, class F>

@@ -50,6 +50,7 @@ def aggregate(rng, head, binary, unary):
         "%s(N) :- N = #sum{X : %s(X)}.\n" % (head, rng.choice(unary)),
         "%s(X,N) :- %s(X), N = #count{Y : %s(X,Y)}.\n" % (head, rng.choice(unary), rng.choice(binary)),
         "%s(X) :- %s(X), #count{Y : %s(X,Y)} > 1.\n" % (head, rng.choice(unary), rng.choice(binary)),
+        "%s(X) :- %s(X), not #sum{Y : %s(X,Y)} > 3.\n" % (head, rng.choice(unary), rng.choice(binary)),
     ])
 
 
@@ -66,9 +67,14 @@ def program(rng):
             text += "q%d(X) :- %s(X,Y), not %s(Y).\n" % (i, head, rng.choice(unary))
             unary.append("q%d" % i)
             derived.append("q%d" % i)
-        if rng.random() < 0.3:
-            text += aggregate(rng, "c%d" % i, binary, unary)
+        if rng.random() < 0.4:
+            rule_text = aggregate(rng, "c%d" % i, binary, unary)
+            text += rule_text
             derived.append("c%d" % i)
+            # A comparison over a set the database leaves open is decided after the
+            # evaluation; later rules then read atoms that are known only then.
+            if "} >" in rule_text and "N =" not in rule_text:
+                unary.append("c%d" % i)
     return text, derived
 
 
@@ -122,7 +128,7 @@ def main():
     kesp = arguments[0]
     count = int(arguments[1]) if len(arguments) > 1 else 40
     seed = int(arguments[2]) if len(arguments) > 2 else 1
-    failures = derived_atoms = 0
+    failures = refused = derived_atoms = 0
     with tempfile.TemporaryDirectory() as folder:
         backend = (Postgres if "--postgres" in sys.argv else SQLite)(folder)
         with open(os.path.join(folder, "odbcinst.ini"), "w") as f:
@@ -156,13 +162,18 @@ def main():
             oracle = run(["clingo", "-V0", rules, facts])
             expected = atoms(oracle[1], derived)
             derived_atoms += len(expected)
+            # An assignment over a set that the database hands back has no value it can give.
+            if inside[0] == 1 and inside[2].startswith("Aggregate function cannot be applied"):
+                refused += 1
+                continue
             # clingo ends with 10 or 30 when it found an answer set.
             if inside[0] != 0 or oracle[0] not in (10, 30) or atoms(inside[1], derived) != expected:
                 failures += 1
                 print("case %d differs%s\n%sedges %s, marks %s\n-DBSupport (%d): %s%s\nclingo (%d): %s%s" % (
                     case, " (-Naive)" if naive else "", text, sorted(edges), sorted(marks), inside[0], inside[1],
                     inside[2], oracle[0], oracle[1], oracle[2]))
-    print("%d of %d programs differ; %d atoms derived in all" % (failures, count, derived_atoms))
+    print("%d of %d programs differ, %d refused an assignment over an open set; %d atoms derived in all" % (
+        failures, count, refused, derived_atoms))
     return 1 if failures else 0
 
 
