@@ -34,7 +34,8 @@ std::string literalPredicate(const std::vector<std::string> &description) {
 
 ATOM atomOf(const std::vector<std::string> &description, const std::vector<std::string> &row) {
     std::vector<TERM> terms;
-    for (unsigned j = 1; j < description.size(); ++j) terms.push_back(getTerm(row[std::stoul(description[j])]));
+    for (unsigned j = 1; j < description.size(); ++j)
+        terms.push_back(getTerm(row[std::stoul(description[j])]));
     return ATOM(predicateIndex(literalPredicate(description)), terms);
 }
 
@@ -51,8 +52,8 @@ std::string Solver::rowHolds(const std::string &grule, const std::vector<std::st
     for (unsigned j = 1; j < description.size(); ++j) {
         unsigned c = std::stoul(description[j]);
         conditions.push_back(generator_.columnsEqual(
-            quoteIdentifier("s") + "." + quoteIdentifier(generator_.attributeName(predicate, j)), predicate, j - 1,
-            quoteIdentifier(generator_.getTableName(grule)) + "." + column(c), grule, c));
+            quoteIdentifier("s") + "." + quoteIdentifier(generator_.attributeName(predicate, j)), predicate,
+            j - 1, quoteIdentifier(generator_.getTableName(grule)) + "." + column(c), grule, c));
     }
     return "EXISTS (SELECT 1 FROM " + quoteIdentifier(table) + " " + quoteIdentifier("s") +
            (conditions.empty() ? "" : " WHERE " + joined(conditions, " AND ")) + ")";
@@ -75,10 +76,12 @@ void Solver::settleGRules() {
             if (literal.front().starts_with("not "))
                 db_.executeUpdate("DELETE FROM " + table + " WHERE " + flag + " = 1 AND " + certain);
             else
-                db_.executeUpdate("UPDATE " + table + " SET " + flag + " = 0 WHERE " + flag + " = 1 AND " + certain);
+                db_.executeUpdate("UPDATE " + table + " SET " + flag + " = 0 WHERE " + flag + " = 1 AND " +
+                                  certain);
             flags.push_back(flag);
         }
-        db_.executeUpdate("UPDATE " + table + " SET " + column(countColumn(node)) + " = " + joined(flags, " + "));
+        db_.executeUpdate("UPDATE " + table + " SET " + column(countColumn(node)) + " = " +
+                          joined(flags, " + "));
     }
 }
 
@@ -92,8 +95,9 @@ void Solver::cleanGRules() {
         const std::string other = quoteIdentifier("g2");
         auto mine = [&](unsigned c) { return table + "." + column(c); };
         auto theirs = [&](unsigned c) { return other + "." + column(c); };
-        std::string statement = "DELETE FROM " + table + " WHERE EXISTS ( SELECT 1 FROM " + table + " " + other +
-                                " WHERE " + mine(countColumn(node)) + " < " + theirs(countColumn(node));
+        std::string statement = "DELETE FROM " + table + " WHERE EXISTS ( SELECT 1 FROM " + table + " " +
+                                other + " WHERE " + mine(countColumn(node)) + " < " +
+                                theirs(countColumn(node));
         for (unsigned c = 0; c < node.valueColumns; ++c)
             statement += " AND ( " + mine(c) + " IS NULL OR ( " + theirs(c) + " IS NOT NULL AND " + mine(c) +
                          " = " + theirs(c) + " ) )";
@@ -105,14 +109,16 @@ void Solver::cleanGRules() {
     }
 }
 
-// The rows of the ground-rule table whose head atoms are not yet in their own tables.
+// The rows of the ground-rule table whose head atoms are not yet in their own tables, in
+// the order of their columns, so that every run prints and hands back the same rules.
 std::string Solver::getQuery(const std::string &grule) const {
     const GRuleNode &node = info_.grules.at(grule);
-    std::vector<std::string> open;
+    std::vector<std::string> open, order;
     for (const std::vector<std::string> &head : node.heads)
         open.push_back("NOT " + rowHolds(grule, head, generator_.getTableName(head.front())));
+    for (unsigned c = 1; c <= countColumn(node) + 1; ++c) order.push_back(std::to_string(c));
     return "SELECT DISTINCT * FROM " + quoteIdentifier(generator_.getTableName(grule)) +
-           (open.empty() ? "" : " WHERE " + joined(open, " AND "));
+           (open.empty() ? "" : " WHERE " + joined(open, " AND ")) + " ORDER BY " + joined(order, ", ");
 }
 
 // An assignment computed over a set that the database does not settle would have no value.
@@ -122,16 +128,19 @@ void Solver::checkExactAggregates() {
         std::vector<std::string> conditions;
         unsigned arity = ATOM::Predicates.getArity(predicateIndex(set));
         for (unsigned j = 1; j <= std::max(arity, 1u); ++j)
-            conditions.push_back(quoteIdentifier("s") + "." + quoteIdentifier(generator_.attributeName(set, j)) +
-                                 " = " + quoteIdentifier("u") + "." + quoteIdentifier(generator_.attributeName(uSet, j)));
+            conditions.push_back(
+                quoteIdentifier("s") + "." + quoteIdentifier(generator_.attributeName(set, j)) + " = " +
+                quoteIdentifier("u") + "." + quoteIdentifier(generator_.attributeName(uSet, j)));
         auto rows = db_.queryRows("SELECT 1 FROM " + quoteIdentifier(generator_.getTableName(uSet)) + " " +
                                   quoteIdentifier("u") + " WHERE NOT EXISTS (SELECT 1 FROM " +
                                   quoteIdentifier(generator_.getTableName(set)) + " " + quoteIdentifier("s") +
                                   " WHERE " + joined(conditions, " AND ") + ")");
         if (rows && !rows->empty())
-            stop("Aggregate function cannot be applied on disjunctive or unstratified predicates, if it is used "
-                 "in an assignment with an unbounded variable.",
-                 1);
+            stop(
+                "Aggregate function cannot be applied on disjunctive or unstratified predicates, if it is "
+                "used "
+                "in an assignment with an unbounded variable.",
+                1);
     }
 }
 
@@ -151,9 +160,11 @@ bool Solver::groundAggregateOf(const AggrInfo &info, const std::vector<std::stri
                              quoteLiteral(constant.isInt() ? std::to_string(constant.getInt())
                                                            : std::string(withoutQuotes(constant.getName()))));
     const std::string where = conditions.empty() ? "" : " WHERE " + joined(conditions, " AND ");
-    auto certain = db_.queryRows("SELECT DISTINCT * FROM " + quoteIdentifier(generator_.getTableName(info.predicate)) + where);
-    auto possible = db_.queryRows("SELECT DISTINCT * FROM " +
-                                  quoteIdentifier(generator_.getTableName(info_.unsolved.at(info.predicate))) + where);
+    auto certain = db_.queryRows("SELECT DISTINCT * FROM " +
+                                 quoteIdentifier(generator_.getTableName(info.predicate)) + where);
+    auto possible =
+        db_.queryRows("SELECT DISTINCT * FROM " +
+                      quoteIdentifier(generator_.getTableName(info_.unsolved.at(info.predicate))) + where);
     if (!certain || !possible) return false;
 
     const unsigned set = predicateIndex(info.predicate);
@@ -162,7 +173,8 @@ bool Solver::groundAggregateOf(const AggrInfo &info, const std::vector<std::stri
     for (unsigned j = 0; j < arity; ++j) setParams.push_back(TERM::of(TERM::VARIABLE, j));
     for (auto [position, c] : info.joins) setParams[position] = getTerm(row[c]);
     for (const auto &[position, constant] : info.constants) setParams[position] = constant;
-    for (unsigned position : info.aggregatedPositions) aggregated.push_back(TERM::of(TERM::VARIABLE, position));
+    for (unsigned position : info.aggregatedPositions)
+        aggregated.push_back(TERM::of(TERM::VARIABLE, position));
     CONJUNCTION conjunction;
     conjunction.add(LITERAL(ATOM(set, setParams)));
     auto kind = static_cast<AGGREGATEFUNCTION::KIND>(
@@ -205,7 +217,8 @@ bool Solver::groundAggregateOf(const AggrInfo &info, const std::vector<std::stri
     literal.reset();
     if (!guards.canBeTrue(*function)) return info.negative;
     if (guards.isCertainlyTrue(*function)) return !info.negative;
-    literal = GLITERAL(shareGroundAggregate(predicateIndex(info.function), std::move(function), guards), info.negative);
+    literal = GLITERAL(shareGroundAggregate(predicateIndex(info.function), std::move(function), guards),
+                       info.negative);
     return true;
 }
 
@@ -243,7 +256,8 @@ void Solver::handBack(const GRuleNode &node, const std::vector<std::string> &row
     if (body.empty() && head.size() == 1)
         I.addPositive(head.front().getTheRealOne());
     else
-        GroundIDB.emplace_back(std::move(head), body.empty() ? nullptr : std::make_unique<GCONJUNCTION>(std::move(body)));
+        GroundIDB.emplace_back(std::move(head),
+                               body.empty() ? nullptr : std::make_unique<GCONJUNCTION>(std::move(body)));
 }
 
 /* The open rows of every ground-rule table become ground rules. Their head atoms are the

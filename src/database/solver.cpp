@@ -46,6 +46,12 @@ std::map<std::string, PredicateUse> predicatesOf(const VATOMSET &facts, const st
 
 }  // namespace
 
+namespace {
+std::string tablesAnswerText;
+}  // namespace
+
+const std::string &tablesAnswer() { return tablesAnswerText; }
+
 void Solver::stop(const std::string &message, int code) {
     std::cout.flush();
     if (!message.empty()) std::cerr << message << '\n';
@@ -456,11 +462,15 @@ void Solver::printAtoms(std::ostream &out, const VATOMSET &facts, const std::vec
 bool Solver::printResults(const VATOMSET &facts, const std::vector<RULE> &rules, Violations violations) {
     if (violations.constraints || violations.query) return false;
     if (!GroundIDB.empty()) {
-        std::ofstream file(ModelOutputFile);
+        std::ostringstream text;
         if (settings_.query && !settings_.queryIsGround)
-            printQueryRows(file);
+            printQueryRows(text);
         else
-            printAtoms(file, facts, rules);
+            printAtoms(text, facts, rules);
+        // The answer sets print the text kept here: another run in the same directory may
+        // replace or remove the file meanwhile.
+        tablesAnswerText = text.str();
+        std::ofstream(ModelOutputFile) << tablesAnswerText;
         return false;
     }
     if (settings_.query && !settings_.queryIsGround) {

@@ -24,6 +24,8 @@ enum class Reasoning { Plain, Brave, Cautious };
 
 // Where the answer's part held by the tables goes when rules are handed back to the search.
 inline constexpr const char *ModelOutputFile = "MODEL.OUTPUT.TXT";
+// That part, printed in front of the atoms of every answer set of the search.
+const std::string &tablesAnswer();
 
 // An aggregate literal of a rule left open, over a set that the database does not settle.
 // Guards are integers, or the numbers of the value columns that hold their variables.

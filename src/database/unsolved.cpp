@@ -114,8 +114,9 @@ void Solver::uploadPredInfo(const DEPGRAPH<ATOM> &graph) {
                 for (const RULE *rule : rules) {
                     if (!hasUnsolvedBody(rule->getBody(), c)) continue;
                     for (const ATOM &head : *rule->getHead())
-                        grown = info_.unsolved.emplace(head.getPredName(), "#u_" + head.getPredName()).second ||
-                                grown;
+                        grown =
+                            info_.unsolved.emplace(head.getPredName(), "#u_" + head.getPredName()).second ||
+                            grown;
                 }
         }
     }
@@ -178,7 +179,8 @@ void Solver::makeGRule(const std::string &grule, const RULE &rule, const std::ve
                                         : aggregate.upperGuard.getInt();
         auto params = set.getParams();
         for (const TERM &term : aggregate.getFunction().terms)
-            info.aggregatedPositions.push_back(std::find(params.begin(), params.end(), term) - params.begin());
+            info.aggregatedPositions.push_back(std::find(params.begin(), params.end(), term) -
+                                               params.begin());
         for (unsigned j = 0; j < params.size(); ++j) {
             if (std::find(terms.begin(), terms.end(), params[j]) != terms.end())
                 info.joins.emplace_back(j, std::stoi(columnOf(terms, params[j])));
@@ -208,13 +210,15 @@ std::vector<RULE> Solver::makeUnsolvedRule(const RULE &rule, UnsolvedCounts coun
         CONJUNCTION certain;
         for (const LITERAL &literal : body) {
             certain.add(literal);
-            if (literal.isNegative() && isOrdinary(literal.getAtom()) && isUnsolved(literal.getAtom().getPredName()))
+            if (literal.isNegative() && isOrdinary(literal.getAtom()) &&
+                isUnsolved(literal.getAtom().getPredName()))
                 certain.add(makeUPred(literal, true));
         }
         out.emplace_back(*rule.getHead(), std::make_unique<CONJUNCTION>(std::move(certain)));
     }
     if (!constraint)
-        for (const ATOM &head : *rule.getHead()) info_.unsolved[head.getPredName()] = uPredicate(head.getPredName());
+        for (const ATOM &head : *rule.getHead())
+            info_.unsolved[head.getPredName()] = uPredicate(head.getPredName());
 
     std::vector<TERM> terms;
     std::vector<TERM> always;  // the terms every variant gives a value
@@ -232,7 +236,8 @@ std::vector<RULE> Solver::makeUnsolvedRule(const RULE &rule, UnsolvedCounts coun
         const auto &aggregated = aggregate.getFunction().terms;
         if (set.getPredName().starts_with("aux#"))
             for (const TERM &term : set.getParams())
-                if (std::find(aggregated.begin(), aggregated.end(), term) == aggregated.end()) addUnique(terms, term);
+                if (std::find(aggregated.begin(), aggregated.end(), term) == aggregated.end())
+                    addUnique(terms, term);
     }
     always = terms;
     for (unsigned i : open)
@@ -265,7 +270,8 @@ std::vector<RULE> Solver::makeUnsolvedRule(const RULE &rule, UnsolvedCounts coun
         }
         std::vector<TERM> args;
         for (const TERM &term : terms)
-            args.push_back(std::find(available.begin(), available.end(), term) != available.end() ? term : TERM());
+            args.push_back(std::find(available.begin(), available.end(), term) != available.end() ? term
+                                                                                                  : TERM());
         for (char flag : text) args.emplace_back(flag - '0', 0);
         args.emplace_back("\"" + (k == 0 ? std::string("no_flag") : text) + "\"");
         args.emplace_back(std::popcount(mask), 0);
@@ -286,8 +292,9 @@ std::vector<RULE> Solver::makeUnsolvedRule(const RULE &rule, UnsolvedCounts coun
         std::vector<TERM> params(head.getParams().begin(), head.getParams().end());
         auto rowBody = std::make_unique<CONJUNCTION>();
         rowBody->add(LITERAL(row));
-        out.emplace_back(DISJUNCTION{ATOM(uPredicate(head.getPredName()), &params, PREDICATE_NAMES::TYPE_IDB)},
-                         std::move(rowBody));
+        out.emplace_back(
+            DISJUNCTION{ATOM(uPredicate(head.getPredName()), &params, PREDICATE_NAMES::TYPE_IDB)},
+            std::move(rowBody));
     }
     return out;
 }
@@ -303,6 +310,14 @@ void Solver::prepareUnsolved(const DEPGRAPH<ATOM> &graph, const std::vector<CONS
             if (literal.getAtom().isAggregate() && isUnsolved(setAtomOf(literal.getAtom()).getPredName()) &&
                 !isOpenAggregate(*rule.getBody(), literal))
                 exactAggregateSets_.insert(setAtomOf(literal.getAtom()).getPredName());
+        for (const LITERAL &literal : *rule.getBody())
+            if (isOpenAggregate(*rule.getBody(), literal) &&
+                literal.getAtom().getAggregate().getFunction().kind == AGGREGATEFUNCTION::AVG)
+                stop(
+                    "ERROR: aggregate #avg over a predicate the database leaves open is not supported in "
+                    "this "
+                    "version.",
+                    1);
         UnsolvedCounts counts = nUnsolved(rule.getBody());
         if (counts.total() == 0) return;
         translations_[key] = makeUnsolvedRule(rule, counts, constraint);

@@ -1,8 +1,6 @@
 #include "driver/output.hpp"
 
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -74,22 +72,13 @@ class AtomWriter {
     bool first_ = true;
 };
 
-// The part of the answer that the database evaluation left in its result file, read once.
-const std::string &databaseAnswer() {
-    static const std::string text = [] {
-        std::ifstream file(ModelOutputFile, std::ios::binary);
-        return DatabaseSupport ? std::string(std::istreambuf_iterator<char>(file), {}) : std::string();
-    }();
-    return text;
-}
-
 }  // namespace
 
 void printModel(std::ostream &out, const INTERPRET *facts, const GINTERPRET *model) {
     out << '{';
     AtomWriter writer(out);
     if (OptionPrintFacts) EDB.forEach([&](const ATOM &atom) { writer.write(atom); });
-    writer.writeText(databaseAnswer());
+    writer.writeText(tablesAnswer());
     if (facts) facts->positive.forEach([&](const ATOM &atom) { writer.write(atom); });
     if (model)
         for (unsigned i = 0; i < GINTERPRET::SIZE; ++i)
@@ -270,7 +259,7 @@ bool CautiousCallback(MODEL_GENERATOR *generator, const INTERPRET *facts, const 
 void printQueryI(std::ostream &out, const INTERPRET *facts, const GINTERPRET &answers) {
     if (auto [predicate, exists] = ATOM::Predicates.find("#query"); exists && facts)
         for (const ATOM &atom : facts->positive.ofPredicate(predicate)) printQueryTuple(out, atom);
-    out << databaseAnswer();
+    out << tablesAnswer();
     for (unsigned atom : queryAtoms())
         if (isTrue(answers[atom])) printQueryTuple(out, GATOM::fromIndex(atom).getTheRealOne());
     static bool doExport = true;

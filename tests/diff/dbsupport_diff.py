@@ -82,8 +82,9 @@ def atoms(output, derived):
     return {a for a in re.findall(r"\w+\([^)]*\)|\w+", output) if re.match(r"\w+", a).group() in derived}
 
 
-def run(args):
-    done = subprocess.run(args, capture_output=True, text=True, timeout=30)
+def run(args, folder):
+    # The evaluation leaves its result file in the working directory: one of its own.
+    done = subprocess.run(args, capture_output=True, text=True, timeout=30, cwd=folder)
     return done.returncode, done.stdout, done.stderr
 
 
@@ -125,7 +126,7 @@ class Postgres:
 
 def main():
     arguments = [a for a in sys.argv[1:] if a != "--postgres"]
-    kesp = arguments[0]
+    kesp = os.path.abspath(arguments[0])
     count = int(arguments[1]) if len(arguments) > 1 else 40
     seed = int(arguments[2]) if len(arguments) > 2 else 1
     failures = refused = derived_atoms = 0
@@ -158,8 +159,8 @@ def main():
                 f.write("".join("e(%d,%d).\n" % e for e in sorted(edges)) + "".join("f(%d).\n" % m for m in marks))
             shown = "-filter=" + ",".join(derived)
             naive = ["-Naive"] if case % 4 == 3 else []
-            inside = run([kesp, "-silent", "-DBSupport"] + naive + [shown, directives, rules])
-            oracle = run(["clingo", "-V0", rules, facts])
+            inside = run([kesp, "-silent", "-DBSupport"] + naive + [shown, directives, rules], folder)
+            oracle = run(["clingo", "-V0", rules, facts], folder)
             expected = atoms(oracle[1], derived)
             derived_atoms += len(expected)
             # An assignment over a set that the database hands back has no value it can give.

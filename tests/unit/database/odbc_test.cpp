@@ -499,6 +499,72 @@ TEST_P(OdbcTest, TheDatabaseModeAnswersQueriesLikeTheMemory) {
         << instantiated.out;
 }
 
+// Rules over a predicate that nothing defines are settled where the database can, and the
+// instances it leaves open are decided by the search: the answers are the memory's, and the
+// tables of the open instances are gone after the run.
+TEST_P(OdbcTest, TheDatabaseModeHandsBackWhatItLeavesOpen) {
+    fs::path directives = dataSourceFolder() / "map.typ";
+    std::ofstream(directives) << "USEDB " << backend.dataSource << ":\"" << backend.user << "\":\""
+                              << backend.password << "\"" << (backend.name == "SQLite" ? " LIKE SQLITE" : "")
+                              << ".\n";
+    const std::string program =
+        "hb_q(1). hb_q(2). hb_q(3). hb_t(1). hb_t(2).\n"
+        "hb_p(X) :- hb_q(X), not hb_r(X).\n"
+        "hb_big :- #count{X : hb_p(X)} > 2.\n"
+        "hb_w :- hb_big.\n"
+        "hb_v(X) :- hb_t(X), not hb_big.\n"
+        "hb_d(X) :- hb_t(X), #count{Y : hb_p(Y), Y > X} >= 2.\n"
+        "hb_e(X) :- hb_d(X), not hb_f(X).\n"
+        "hb_f(X) :- hb_t(X), X > 1.\n"
+        "hb_s(X) :- hb_d(X), hb_p(X).\n"
+        ":- hb_d(X), hb_v(X).\n";
+    KespRun inDatabase = kesp(program, "-silent -DBSupport " + directives.string());
+    KespRun inMemory = kesp(program);
+    EXPECT_EQ(inDatabase.status, 0) << inDatabase.err;
+    EXPECT_EQ(answerSets(inDatabase.out), answerSets(inMemory.out)) << inDatabase.out << inDatabase.err;
+    EXPECT_FALSE(fs::exists("MODEL.OUTPUT.TXT"));
+    const std::string tables = backend.name == "SQLite" ? "SELECT COUNT(*) FROM sqlite_master WHERE name"
+                                                        : "SELECT COUNT(*) FROM pg_tables WHERE tablename";
+    EXPECT_EQ(
+        db->rows(tables + " LIKE 'grule%' OR " + tables.substr(tables.rfind(' ') + 1) + " LIKE 'u_hb%'"),
+        (Rows{{"0"}}));
+    for (const char *query : {"hb_w?", "hb_v(1)?", "hb_e(X)?"})
+        for (const char *mode : {"-brave", "-cautious"}) {
+            std::string text = program + query + "\n";
+            KespRun answered =
+                kesp(text, std::string("-silent -DBSupport ") + mode + " " + directives.string());
+            EXPECT_EQ(answered.status, 0) << query << mode << answered.err;
+            // The same answer; the atoms of a witness come in another order.
+            KespRun expected = kesp(text, std::string("-silent ") + mode);
+            auto split = [](const std::string &out) {
+                size_t brace = out.find('{');
+                return brace == std::string::npos
+                           ? std::make_pair(out, std::set<std::set<std::string>>())
+                           : std::make_pair(out.substr(0, brace), answerSets(out.substr(brace)));
+            };
+            EXPECT_EQ(split(answered.out), split(expected.out)) << query << mode << answered.out;
+        }
+    // The open instances are printed as ground rules after the tables' atoms (the filters
+    // choose among the atoms only); an aggregate left open is decided later and not printed.
+    KespRun instantiated = kesp(program, "-instantiate -DBSupport -filter=hb_w,hb_e " + directives.string());
+    EXPECT_NE(
+        instantiated.out.find(
+            "\n\nhb_d(1).\nhb_d(2).\nhb_s(1) :- hb_d(1).\nhb_s(2) :- hb_d(2).\nhb_e(1) :- hb_d(1).\nhb_big.\n"
+            "hb_w :- hb_big.\n"),
+        std::string::npos)
+        << instantiated.out;
+    // An assignment needs the value of its set, which the database cannot give while atoms
+    // of the set are open.
+    KespRun assigned =
+        kesp(program + "hb_n(N) :- N = #count{X : hb_e(X)}.\n", "-silent -DBSupport " + directives.string());
+    EXPECT_EQ(assigned.status, 1);
+    EXPECT_EQ(
+        assigned.err,
+        "Aggregate function cannot be applied on disjunctive or unstratified predicates, if it is used in an "
+        "assignment with an unbounded variable.\n");
+    EXPECT_EQ(assigned.out, "");
+}
+
 // A table of another data source is read through a copy in the working database, which the
 // run drops; its source is only read.
 TEST_P(OdbcTest, TheDatabaseModeReadsTablesOfOtherDataSources) {
