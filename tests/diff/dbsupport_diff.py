@@ -75,6 +75,11 @@ def program(rng):
             # evaluation; later rules then read atoms that are known only then.
             if "} >" in rule_text and "N =" not in rule_text:
                 unary.append("c%d" % i)
+    # A constraint, over atoms that may be known only after the evaluation; it may leave no
+    # answer set.
+    if rng.random() < 0.3:
+        text += ":- %s(X), %s %s(X), X > %d.\n" % (rng.choice(unary), rng.choice(["", "not"]), rng.choice(unary),
+                                                 rng.randrange(6))
     return text, derived
 
 
@@ -167,8 +172,9 @@ def main():
             if inside[0] == 1 and inside[2].startswith("Aggregate function cannot be applied"):
                 refused += 1
                 continue
-            # clingo ends with 10 or 30 when it found an answer set.
-            if inside[0] != 0 or oracle[0] not in (10, 30) or atoms(inside[1], derived) != expected:
+            # clingo ends with 10 or 30 when it found an answer set, 20 when there is none.
+            answer = atoms(inside[1], derived) if "{" in inside[1] else None
+            if inside[0] != 0 or oracle[0] not in (10, 20, 30) or answer != (expected if oracle[0] != 20 else None):
                 failures += 1
                 print("case %d differs%s\n%sedges %s, marks %s\n-DBSupport (%d): %s%s\nclingo (%d): %s%s" % (
                     case, " (-Naive)" if naive else "", text, sorted(edges), sorted(marks), inside[0], inside[1],
