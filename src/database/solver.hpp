@@ -135,6 +135,11 @@ class Solver {
     // part, the variants that fill its ground-rule table and the rules of its "u_" tables.
     std::vector<const RULE *> translationOf(const RULE &rule, const void *key) const;
     std::vector<RULE> makeUnsolvedRule(const RULE &rule, UnsolvedCounts counts, bool constraint);
+    RULE certainPart(const RULE &rule);
+    std::vector<TERM> termSet(const RULE &rule, bool constraint, const std::vector<unsigned> &open,
+                              std::vector<TERM> &always) const;
+    RULE variant(const RULE &rule, const std::string &grule, const std::vector<TERM> &terms,
+                 std::vector<TERM> available, const std::vector<unsigned> &open, unsigned mask);
     LITERAL makeUPred(const LITERAL &literal, bool negative);
     std::string uPredicate(const std::string &predicate);
     void makeGRule(const std::string &grule, const RULE &rule, const std::vector<TERM> &terms,

@@ -193,35 +193,26 @@ void Solver::makeGRule(const std::string &grule, const RULE &rule, const std::ve
     info_.grules[grule] = std::move(node);
 }
 
-/* The certain part, the variants filling the ground-rule table, and the rules of the "u_"
-   tables. The variants of p(X) :- q(X), not r(X). with q and r unsolved, the ground-rule
-   table holding X and the flags of q and r:
-     grule(X,1,1,"11",2) :- u_q(X), u_r(X).
-     grule(X,0,1,"01",1) :- q(X), u_r(X).
-     grule(X,1,0,"10",1) :- u_q(X), not r(X), not u_r(X).
-   and u_p(X) :- grule(X,F1,F2,T,N). */
-std::vector<RULE> Solver::makeUnsolvedRule(const RULE &rule, UnsolvedCounts counts, bool constraint) {
-    std::vector<RULE> out;
-    const CONJUNCTION &body = *rule.getBody();
-    std::vector<unsigned> open;
-    for (unsigned i = 0; i < body.size(); ++i)
-        if (isOrdinary(body[i].getAtom()) && isUnsolved(body[i].getAtom().getPredName())) open.push_back(i);
-    if (counts.agg == 0) {
-        CONJUNCTION certain;
-        for (const LITERAL &literal : body) {
-            certain.add(literal);
-            if (literal.isNegative() && isOrdinary(literal.getAtom()) &&
-                isUnsolved(literal.getAtom().getPredName()))
-                certain.add(makeUPred(literal, true));
-        }
-        out.emplace_back(*rule.getHead(), std::make_unique<CONJUNCTION>(std::move(certain)));
+// The rule with not u_q(t) after each negative literal not q(t) over an unsolved q: it
+// derives the atoms whose body holds for certain.
+RULE Solver::certainPart(const RULE &rule) {
+    CONJUNCTION certain;
+    for (const LITERAL &literal : *rule.getBody()) {
+        certain.add(literal);
+        if (literal.isNegative() && isOrdinary(literal.getAtom()) &&
+            isUnsolved(literal.getAtom().getPredName()))
+            certain.add(makeUPred(literal, true));
     }
-    if (!constraint)
-        for (const ATOM &head : *rule.getHead())
-            info_.unsolved[head.getPredName()] = uPredicate(head.getPredName());
+    return RULE(*rule.getHead(), std::make_unique<CONJUNCTION>(std::move(certain)));
+}
 
+/* The terms of the ground-rule table's value columns, in term order: the head's arguments,
+   the variable guards and the global terms of the open aggregates, and the arguments of the
+   unsolved literals. always receives those that every variant gives a value. */
+std::vector<TERM> Solver::termSet(const RULE &rule, bool constraint, const std::vector<unsigned> &open,
+                                  std::vector<TERM> &always) const {
+    const CONJUNCTION &body = *rule.getBody();
     std::vector<TERM> terms;
-    std::vector<TERM> always;  // the terms every variant gives a value
     if (!constraint)
         for (const ATOM &head : *rule.getHead()) {
             if (head.getArity() == 0) addUnique(terms, TERM("true"));
@@ -243,50 +234,79 @@ std::vector<RULE> Solver::makeUnsolvedRule(const RULE &rule, UnsolvedCounts coun
     for (unsigned i : open)
         for (const TERM &term : body[i].getAtom().getParams()) addUnique(terms, term);
     std::sort(terms.begin(), terms.end());
+    return terms;
+}
 
-    const std::string grule = "#grule" + std::to_string(gruleCounter_++);
-    const unsigned k = open.size();
-    for (unsigned mask = (1u << k) - 1;; --mask) {
-        CONJUNCTION variant;
-        std::vector<TERM> available = always;
-        std::string text;
-        for (unsigned i = 0; i < body.size(); ++i) {
-            const LITERAL &literal = body[i];
-            if (isOpenAggregate(body, literal)) continue;
-            auto position = std::find(open.begin(), open.end(), i);
-            if (position == open.end()) {
-                variant.add(literal);
-                continue;
-            }
-            const bool bit = (mask >> (position - open.begin())) & 1;
-            text += bit ? '1' : '0';
-            if (bit) {
-                variant.add(makeUPred(literal, false));
-                for (const TERM &term : literal.getAtom().getParams()) addUnique(available, term);
-            } else {
-                variant.add(literal);
-                if (literal.isNegative()) variant.add(makeUPred(literal, true));
-            }
+/* The variant of mask: bit i decides the unsolved literal open[i], which reads the "u_"
+   table when set (open) and the predicate's own table otherwise (certain; a negative one
+   then also excludes the "u_" table). Its head holds the values of the terms the variant
+   binds (NULL for the others), the flags, their text and the number of open literals. */
+RULE Solver::variant(const RULE &rule, const std::string &grule, const std::vector<TERM> &terms,
+                     std::vector<TERM> available, const std::vector<unsigned> &open, unsigned mask) {
+    const CONJUNCTION &body = *rule.getBody();
+    CONJUNCTION conjunction;
+    std::string text;
+    for (unsigned i = 0; i < body.size(); ++i) {
+        const LITERAL &literal = body[i];
+        if (isOpenAggregate(body, literal)) continue;
+        auto position = std::find(open.begin(), open.end(), i);
+        if (position == open.end()) {
+            conjunction.add(literal);
+            continue;
         }
-        std::vector<TERM> args;
-        for (const TERM &term : terms)
-            args.push_back(std::find(available.begin(), available.end(), term) != available.end() ? term
-                                                                                                  : TERM());
-        for (char flag : text) args.emplace_back(flag - '0', 0);
-        args.emplace_back("\"" + (k == 0 ? std::string("no_flag") : text) + "\"");
-        args.emplace_back(std::popcount(mask), 0);
-        if (mask == (1u << k) - 1) makeGRule(grule, rule, terms, constraint);
-        out.emplace_back(DISJUNCTION{ATOM(grule, &args, PREDICATE_NAMES::TYPE_IDB)},
-                         std::make_unique<CONJUNCTION>(std::move(variant)));
-        if (mask == (counts.agg > 0 ? 0u : 1u)) break;
+        const bool bit = (mask >> (position - open.begin())) & 1;
+        text += bit ? '1' : '0';
+        if (bit) {
+            conjunction.add(makeUPred(literal, false));
+            for (const TERM &term : literal.getAtom().getParams()) addUnique(available, term);
+        } else {
+            conjunction.add(literal);
+            if (literal.isNegative()) conjunction.add(makeUPred(literal, true));
+        }
     }
+    std::vector<TERM> args;
+    for (const TERM &term : terms)
+        args.push_back(std::find(available.begin(), available.end(), term) != available.end() ? term
+                                                                                              : TERM());
+    for (char flag : text) args.emplace_back(flag - '0', 0);
+    args.emplace_back("\"" + (open.empty() ? std::string("no_flag") : text) + "\"");
+    args.emplace_back(std::popcount(mask), 0);
+    return RULE(DISJUNCTION{ATOM(grule, &args, PREDICATE_NAMES::TYPE_IDB)},
+                std::make_unique<CONJUNCTION>(std::move(conjunction)));
+}
+
+/* The certain part, the variants filling the ground-rule table, and the rules of the "u_"
+   tables. The variants of p(X) :- q(X), not r(X). with q and r unsolved, the ground-rule
+   table holding X and the flags of q and r:
+     grule(X,1,1,"11",2) :- u_q(X), u_r(X).
+     grule(X,0,1,"01",1) :- q(X), u_r(X).
+     grule(X,1,0,"10",1) :- u_q(X), not r(X), not u_r(X).
+   and u_p(X) :- grule(X,F1,F2,T,N). A rule with an aggregate over an unsolved predicate
+   has no certain part, and a variant with no open literal (mask 0). */
+std::vector<RULE> Solver::makeUnsolvedRule(const RULE &rule, UnsolvedCounts counts, bool constraint) {
+    std::vector<RULE> out;
+    const CONJUNCTION &body = *rule.getBody();
+    std::vector<unsigned> open;
+    for (unsigned i = 0; i < body.size(); ++i)
+        if (isOrdinary(body[i].getAtom()) && isUnsolved(body[i].getAtom().getPredName())) open.push_back(i);
+    if (counts.agg == 0) out.push_back(certainPart(rule));
+    if (!constraint)
+        for (const ATOM &head : *rule.getHead())
+            info_.unsolved[head.getPredName()] = uPredicate(head.getPredName());
+    std::vector<TERM> always;
+    const std::vector<TERM> terms = termSet(rule, constraint, open, always);
+    const std::string grule = "#grule" + std::to_string(gruleCounter_++);
+    makeGRule(grule, rule, terms, constraint);
+    const unsigned all = (1u << open.size()) - 1;
+    for (unsigned mask = all; mask + 1 > (counts.agg > 0 ? 0u : 1u); --mask)
+        out.push_back(variant(rule, grule, terms, always, open, mask));
     if (constraint) return out;
 
     // u_p(t) :- grule(...), with new variables for the constants of T and for the flags.
     unsigned fresh = largestVariable(rule);
     std::vector<TERM> args;
     for (const TERM &term : terms) args.push_back(term.isVar() ? term : TERM::of(TERM::VARIABLE, ++fresh));
-    for (unsigned i = 0; i < k + 2; ++i) args.push_back(TERM::of(TERM::VARIABLE, ++fresh));
+    for (unsigned i = 0; i < open.size() + 2; ++i) args.push_back(TERM::of(TERM::VARIABLE, ++fresh));
     const ATOM row(grule, &args, PREDICATE_NAMES::TYPE_IDB);
     for (const ATOM &head : *rule.getHead()) {
         std::vector<TERM> params(head.getParams().begin(), head.getParams().end());
