@@ -213,7 +213,6 @@ bool Solver::groundAggregateOf(const AggrInfo &info, const std::vector<std::stri
 
     GUARD_VALUES guards{info.lowerIsColumn ? std::stoi(row[info.lower]) : info.lower, info.lowerInclusive,
                         info.upperIsColumn ? std::stoi(row[info.upper]) : info.upper, info.upperInclusive};
-    if (info.assignment && info.lowerIsColumn) guards.upper = guards.lower;
     literal.reset();
     if (!guards.canBeTrue(*function)) return info.negative;
     if (guards.isCertainlyTrue(*function)) return !info.negative;

@@ -256,6 +256,11 @@ bool Solver::createView(const std::string &predicate, unsigned arity, std::span<
     std::vector<std::string> selects;
     if (!view->sqlStatement.empty()) selects.push_back(view->sqlStatement);
     for (const RULE *rule : rules) {
+        // A view holds what its rules derive for certain; it has no place for the rest.
+        if (translations_.contains(rule))
+            stop("ERROR: views of predicates the database leaves open are not supported in this version (" +
+                     predicate + ").",
+                 1);
         StmSQL stm;
         selects.push_back(generator_.selectOf(*rule, stm, 0));
         translate(stm);

@@ -563,6 +563,13 @@ TEST_P(OdbcTest, TheDatabaseModeHandsBackWhatItLeavesOpen) {
         "Aggregate function cannot be applied on disjunctive or unstratified predicates, if it is used in an "
         "assignment with an unbounded variable.\n");
     EXPECT_EQ(assigned.out, "");
+    // A view holds what its rules derive for certain, with no place for the rest.
+    std::ofstream(directives, std::ios::app) << "CREATE VIEW hb_view MAPTO hb_w.\n";
+    KespRun viewed = kesp(program, "-silent -DBSupport " + directives.string());
+    EXPECT_EQ(viewed.status, 1);
+    EXPECT_EQ(viewed.err,
+              "ERROR: views of predicates the database leaves open are not supported in this version "
+              "(hb_w).\n");
 }
 
 // A table of another data source is read through a copy in the working database, which the
