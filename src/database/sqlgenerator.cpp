@@ -635,8 +635,31 @@ StmSQL SqlStatementGenerator::createStatement(const RULE &original,
         variants.push_back(undistinct(selectOf(rule, stm, variant, recursivePredicates)));
     const std::string known = "SELECT * FROM " + quoteIdentifier(table) + " UNION ALL SELECT * FROM " +
                               quoteIdentifier("d_" + table);
-    stm.statements.push_back(insertSQL("d_" + table, "SELECT * FROM (" + joined(variants, " UNION ") + ") v" +
-                                                         except + "SELECT * FROM (" + known + ") w"));
+    // PostgreSQL sorts the whole table for a difference on every iteration; an index on the
+    // table lets it look up only the candidate tuples instead.
+    if (settings_.dialect == "POSTGRES") {
+        std::vector<std::string> same, columns;
+        for (unsigned i = 1; i <= std::max(head.getArity(), 1u); ++i) {
+            columns.push_back(quoteIdentifier(attributeName(head.getPredName(), i)));
+            same.push_back("k." + columns.back() + " = v." + column(i));
+        }
+        auto absent = [&](const std::string &from) {
+            return "NOT EXISTS (SELECT 1 FROM " + quoteIdentifier(from) + " k WHERE " +
+                   joined(same, " AND ") + ")";
+        };
+        stm.statements.push_back(insertSQL("d_" + table, "SELECT * FROM (" + joined(variants, " UNION ") +
+                                                             ") v WHERE " + absent(table) + " AND " +
+                                                             absent("d_" + table)));
+        if (deltaTablesPrepared_.count(table) == 0) {
+            stm.preStatements.push_back("CREATE INDEX " + quoteIdentifier("kesp_ix_" + table) + " ON " +
+                                        quoteIdentifier(table) + " (" + joined(columns, ", ") + ")");
+            cleanupStatements.push_back("DROP INDEX IF EXISTS " + quoteIdentifier("kesp_ix_" + table));
+        }
+    } else {
+        stm.statements.push_back(insertSQL("d_" + table, "SELECT * FROM (" + joined(variants, " UNION ") +
+                                                             ") v" + except + "SELECT * FROM (" + known +
+                                                             ") w"));
+    }
     if (deltaTablesPrepared_.insert(table).second) {
         const std::string newDelta = createTable("d_", head.getPredName(), head.getArity(), true);
         // Fresh statistics of the delta let the database plan its join with the other tables

@@ -187,8 +187,10 @@ TEST_P(SqlGeneratorPostgres, GeneratedStatementsComputeTheRows) {
         EXPECT_EQ(sql.unsupported, "");
         std::string pre;
         for (const std::string &statement : stm.preStatements) pre += statement + ";\n";
-        for (const std::string &statement : sql.cleanupStatements)
-            db.run("DROP TABLE IF EXISTS " + statement.substr(11) + ";\nSELECT 1;");
+        for (std::string statement : sql.cleanupStatements) {
+            if (statement.starts_with("DROP TABLE ")) statement.insert(11, "IF EXISTS ");
+            db.run(statement + ";\nSELECT 1;");
+        }
         db.run(pre + "SELECT 1;");
         for (int iteration = 0; iteration < 20; ++iteration) {
             std::string step;
