@@ -490,6 +490,10 @@ RULE SqlStatementGenerator::withAggregatesReplaced(const RULE &rule, StmSQL &stm
             unsupported = std::string("aggregate ") + AGGREGATEFUNCTION::keyword[function.kind];
             continue;
         }
+        if (literal.isNegative() && (!aggregate.lowerGuard.isInt() || !aggregate.upperGuard.isInt())) {
+            unsupported = "a negated aggregate with a variable guard";
+            continue;
+        }
         // The group variables: those of the set that the rest of the rule shares.
         std::vector<unsigned> setVariables;
         for (const LITERAL &element : function.conjunction) collectVariables(element.getAtom(), setVariables);
@@ -544,10 +548,6 @@ RULE SqlStatementGenerator::withAggregatesReplaced(const RULE &rule, StmSQL &stm
         // that have no value: the rule reads the groups within them, negated.
         CONJUNCTION within;
         CONJUNCTION &target = literal.isNegative() ? within : *body;
-        if (literal.isNegative() && (!aggregate.lowerGuard.isInt() || !aggregate.upperGuard.isInt())) {
-            unsupported = "a negated aggregate with a variable guard";
-            continue;
-        }
         target.add(LITERAL(std::move(replacement)));
         if (aggregate.assignment) continue;
         auto guard = [&](BUILTIN code, const TERM &a, const TERM &b) {

@@ -414,7 +414,8 @@ TEST_P(OdbcTest, TheDatabaseModeAnswersLikeTheMemory) {
         "dm_f(X) :- dm_e(X,Y). dm_n(X) :- dm_e(X,Y), not dm_f(Y).\n"
         "dm_cnt(N) :- N = #count{X,Y : dm_tc(X,Y)}. dm_sum(N) :- N = #sum{X : dm_v(X)}.\n"
         "dm_d(X) :- dm_c(X).\n"
-        "dm_g(X,N) :- dm_f(X), N = #count{Y : dm_tc(X,Y)}. dm_g(X,N) :- dm_v(X), N = #sum{Y : dm_e(X,Y)}.\n";
+        "dm_g(X,N) :- dm_f(X), N = #count{Y : dm_tc(X,Y)}. dm_g(X,N) :- dm_v(X), N = #sum{Y : dm_e(X,Y)}.\n"
+        "dm_few(X) :- dm_f(X), not #count{Y : dm_tc(X,Y)} > 1. dm_nomax :- not #max{X : dm_v(X)} >= 10.\n";
     db->run("DROP TABLE dm_table", true);
     KespRun inDatabase = run(backend.password, program);
     EXPECT_EQ(inDatabase.status, 0) << inDatabase.err;
@@ -442,6 +443,11 @@ TEST_P(OdbcTest, TheDatabaseModeAnswersLikeTheMemory) {
     KespRun averaged =
         run(backend.password, "dm_a(1). dm_a(2). dm_a(4). dm_avg(N) :- N = #avg{X : dm_a(X)}.");
     EXPECT_EQ(averaged.out, "{dm_a(1), dm_a(2), dm_a(4), dm_avg(2)}\n") << averaged.err;
+    KespRun guarded =
+        run(backend.password, "dm_a(1). dm_b(1). dm_n(X) :- dm_b(X), not #count{Y : dm_a(Y)} > X.");
+    EXPECT_EQ(guarded.status, 1);
+    EXPECT_EQ(guarded.err,
+              "ERROR: a negated aggregate with a variable guard is not supported in this version.\n");
     if (backend.name == "SQLite") return;  // no logins
     KespRun refused = run("Wr0ngSekr3t", program);
     EXPECT_EQ(refused.status, 1);
