@@ -189,6 +189,8 @@ bool Solver::groundAggregateOf(const AggrInfo &info, const std::vector<std::stri
         std::vector<TERM> params, terms;
         for (unsigned j = 0; j < arity; ++j) params.push_back(getTerm(element[j]));
         for (unsigned position : info.aggregatedPositions) terms.push_back(params[position]);
+        // An element that a rule handed back before made certain counts as true.
+        isTrue = isTrue || I.positive.contains(set, params);
         if (!isTrue && !I.undefined.contains(set, params)) return true;
         if (!function->hasValue(terms)) {
             std::cerr << "Error: the free variable inside the aggregate can be \n"
@@ -259,18 +261,29 @@ void Solver::handBack(const GRuleNode &node, const std::vector<std::string> &row
                                body.empty() ? nullptr : std::make_unique<GCONJUNCTION>(std::move(body)));
 }
 
+// The ground-rule tables in the order of their rules' components: the atoms a rule handed
+// back makes certain are known when the later components' rules read them.
+std::vector<std::pair<std::string, const GRuleNode *>> Solver::groundRuleTables() const {
+    std::vector<std::pair<std::string, const GRuleNode *>> tables;
+    for (unsigned n = 0; n < gruleCounter_; ++n) {
+        const std::string name = "#grule" + std::to_string(n);
+        tables.emplace_back(name, &info_.grules.at(name));
+    }
+    return tables;
+}
+
 /* The open rows of every ground-rule table become ground rules. Their head atoms are the
    undefined atoms of the in-memory program: all are entered before any body is built, so
    that a literal can tell an atom some rule derives from one that no rule does. The
    constraints follow once the rules are simplified, when every certain atom is known. */
 void Solver::addGRulesToGroundIDB() {
     std::vector<std::pair<const GRuleNode *, std::vector<std::vector<std::string>>>> tables;
-    for (const auto &[grule, node] : info_.grules) {
+    for (const auto &[grule, node] : groundRuleTables()) {
         auto rows = db_.queryRows(getQuery(grule));
         if (!rows) stop("", 1);
         for (const auto &row : *rows)
-            for (const auto &head : node.heads) I.undefined.add(atomOf(head, row));
-        tables.emplace_back(&node, std::move(*rows));
+            for (const auto &head : node->heads) I.undefined.add(atomOf(head, row));
+        tables.emplace_back(node, std::move(*rows));
     }
     for (bool constraints : {false, true}) {
         for (const auto &[node, rows] : tables)
@@ -306,6 +319,6 @@ void Solver::printGRule(const GRuleNode &node, const std::vector<std::string> &r
 }
 
 void Solver::printGProgram() {
-    for (const auto &[grule, node] : info_.grules)
-        db_.forEachRow(getQuery(grule), [&](const std::vector<std::string> &row) { printGRule(node, row); });
+    for (const auto &[grule, node] : groundRuleTables())
+        db_.forEachRow(getQuery(grule), [&](const std::vector<std::string> &row) { printGRule(*node, row); });
 }

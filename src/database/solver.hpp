@@ -155,6 +155,7 @@ class Solver {
     bool groundAggregateOf(const AggrInfo &info, const std::vector<std::string> &row,
                            std::optional<GLITERAL> &literal);
     void handBack(const GRuleNode &node, const std::vector<std::string> &row);
+    std::vector<std::pair<std::string, const GRuleNode *>> groundRuleTables() const;
     void addGRulesToGroundIDB();
     void printGProgram();
     void printGRule(const GRuleNode &node, const std::vector<std::string> &row) const;

@@ -550,6 +550,17 @@ TEST_P(OdbcTest, TheDatabaseModeHandsBackWhatItLeavesOpen) {
             };
             EXPECT_EQ(split(answered.out), split(expected.out)) << query << mode << answered.out;
         }
+    // An aggregate over atoms that another handed-back rule makes certain counts them: d(1)
+    // holds, and the constraint leaves no answer set.
+    const std::string chained =
+        "hc_q(1). hc_q(2). hc_e(1,1). hc_e(1,2). hc_p(X,Y) :- hc_e(X,Y), not hc_g(Y).\n"
+        "hc_c(X) :- hc_q(X), #count{Y : hc_p(X,Y)} > 0.\n"
+        "hc_d(X) :- hc_c(X), #count{Y : hc_p(X,Y)} > 1.\n";
+    KespRun certain = kesp(chained, "-silent -DBSupport " + directives.string());
+    EXPECT_EQ(answerSets(certain.out), answerSets(kesp(chained).out)) << certain.err;
+    KespRun none = kesp(chained + ":- hc_d(1).\n", "-silent -DBSupport " + directives.string());
+    EXPECT_EQ(none.status, 0);
+    EXPECT_EQ(none.out, "") << none.err;
     // The open instances are printed as ground rules after the tables' atoms (the filters
     // choose among the atoms only); an aggregate left open is decided later and not printed.
     KespRun instantiated = kesp(program, "-instantiate -DBSupport -filter=hb_w,hb_e " + directives.string());
