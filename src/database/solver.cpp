@@ -569,8 +569,12 @@ bool Solver::DBGround(const DEPGRAPH<ATOM> &graph, const VATOMSET &facts, const 
     std::vector<ATOM> factList;
     facts.forEach([&](const ATOM &atom) { factList.push_back(atom); });
     prepareUnsolved(graph, constraints);
-    std::vector<RULE> all = rules;
-    all.insert(all.end(), derivedRules_.begin(), derivedRules_.end());
+    std::vector<RULE> combined;
+    if (!derivedRules_.empty()) {
+        combined = rules;
+        combined.insert(combined.end(), derivedRules_.begin(), derivedRules_.end());
+    }
+    const std::vector<RULE> &all = derivedRules_.empty() ? rules : combined;
     generator_.inferColumnTypes(all, factList);
     for (const auto &[predicate, uPredicate] : info_.unsolved)
         generator_.sameColumnTypes(uPredicate, predicate);

@@ -174,6 +174,17 @@ class OdbcTest : public testing::TestWithParam<Backend (*)()> {
         return run;
     }
 
+    // The directive file of the database mode: the working data source with password, then
+    // mappings.
+    fs::path directiveFile(const std::string &mappings = "", const std::string &password = "") const {
+        fs::path file = dataSourceFolder() / "map.typ";
+        std::ofstream(file) << "USEDB " << backend.dataSource << ":\"" << backend.user << "\":\""
+                            << (password.empty() ? backend.password : password) << "\""
+                            << (backend.name == "SQLite" ? " LIKE SQLITE" : "") << ".\n"
+                            << mappings;
+        return file;
+    }
+
     // A fresh table of the test.
     void table(const std::string &name, const std::string &columns) {
         db->run("DROP TABLE " + name, true);
@@ -399,11 +410,9 @@ TEST_P(OdbcTest, OnlyTheFirstAnswerSetIsExported) {
 // login: the same answer as in memory, no working table left behind, and neither a wrong
 // password nor a right one ever shown.
 TEST_P(OdbcTest, TheDatabaseModeAnswersLikeTheMemory) {
-    fs::path directives = dataSourceFolder() / "map.typ";
+    fs::path directives;
     auto run = [&](const std::string &password, const std::string &program) {
-        std::ofstream(directives) << "USEDB " << backend.dataSource << ":\"" << backend.user << "\":\""
-                                  << password << "\"" << (backend.name == "SQLite" ? " LIKE SQLITE" : "")
-                                  << ".\nCREATE dm_table MAPTO dm_tc KEEP_AFTER_EXECUTION.\n";
+        directives = directiveFile("CREATE dm_table MAPTO dm_tc KEEP_AFTER_EXECUTION.\n", password);
         return kesp(program, "-silent -DBSupport " + directives.string());
     };
     const std::string program =
@@ -460,10 +469,8 @@ TEST_P(OdbcTest, TheDatabaseModeAnswersLikeTheMemory) {
 TEST_P(OdbcTest, TheDatabaseModeReadsATableMappedByAUseDirective) {
     table("um_edges", "source VARCHAR(20), target VARCHAR(20)");
     db->run("INSERT INTO um_edges VALUES ('a', 'b'), ('b', 'c'), ('x', 'y')");
-    fs::path directives = dataSourceFolder() / "map.typ";
-    std::ofstream(directives) << "USEDB " << backend.dataSource << ":\"" << backend.user << "\":\""
-                              << backend.password << "\"" << (backend.name == "SQLite" ? " LIKE SQLITE" : "")
-                              << ".\nUSE um_edges(source, target) MAPTO um_link(VARCHAR(20), VARCHAR(20)).\n";
+    fs::path directives =
+        directiveFile("USE um_edges(source, target) MAPTO um_link(VARCHAR(20), VARCHAR(20)).\n");
     KespRun run = kesp(
         "um_r(X,Y) :- um_link(X,Y). um_r(X,Z) :- um_r(X,Y), um_link(Y,Z).\n"
         "um_n(X) :- um_r(X,Y), not um_missing(X).\n",
@@ -477,10 +484,7 @@ TEST_P(OdbcTest, TheDatabaseModeReadsATableMappedByAUseDirective) {
 // Queries are answered from the tables as the search answers them in memory: ground ones by
 // their verdict with the witness or counterexample, non-ground ones by their tuples.
 TEST_P(OdbcTest, TheDatabaseModeAnswersQueriesLikeTheMemory) {
-    fs::path directives = dataSourceFolder() / "map.typ";
-    std::ofstream(directives) << "USEDB " << backend.dataSource << ":\"" << backend.user << "\":\""
-                              << backend.password << "\"" << (backend.name == "SQLite" ? " LIKE SQLITE" : "")
-                              << ".\n";
+    fs::path directives = directiveFile();
     const std::string program =
         "qy_e(1,2). qy_e(2,3). qy_tc(X,Y) :- qy_e(X,Y). qy_tc(X,Z) :- qy_tc(X,Y), qy_e(Y,Z).\n";
     auto lines = [](const std::string &text) {
@@ -509,10 +513,7 @@ TEST_P(OdbcTest, TheDatabaseModeAnswersQueriesLikeTheMemory) {
 // instances it leaves open are decided by the search: the answers are the memory's, and the
 // tables of the open instances are gone after the run.
 TEST_P(OdbcTest, TheDatabaseModeHandsBackWhatItLeavesOpen) {
-    fs::path directives = dataSourceFolder() / "map.typ";
-    std::ofstream(directives) << "USEDB " << backend.dataSource << ":\"" << backend.user << "\":\""
-                              << backend.password << "\"" << (backend.name == "SQLite" ? " LIKE SQLITE" : "")
-                              << ".\n";
+    fs::path directives = directiveFile();
     const std::string program =
         "hb_q(1). hb_q(2). hb_q(3). hb_t(1). hb_t(2).\n"
         "hb_p(X) :- hb_q(X), not hb_r(X).\n"
@@ -600,12 +601,8 @@ TEST_P(OdbcTest, TheDatabaseModeReadsTablesOfOtherDataSources) {
                            "VALUES ('a b'),('it''s');\"")
                               .c_str()),
               0);
-    fs::path directives = dataSourceFolder() / "map.typ";
     auto run = [&](const std::string &mappings) {
-        std::ofstream(directives) << "USEDB " << backend.dataSource << ":\"" << backend.user << "\":\""
-                                  << backend.password << "\""
-                                  << (backend.name == "SQLite" ? " LIKE SQLITE" : "") << ".\n"
-                                  << mappings;
+        fs::path directives = directiveFile(mappings);
         return kesp(
             "fo_tc(X,Y) :- fo_e(X,Y). fo_tc(X,Z) :- fo_tc(X,Y), fo_e(Y,Z). fo_big(X) :- fo_tc(X,Y), Y > 3.\n"
             "fo_n(X) :- fo_nm(X).\n",
@@ -639,16 +636,13 @@ TEST_P(OdbcTest, TheDatabaseModeMakesViewsAndReadsAsClauses) {
     db->run("INSERT INTO vw_emp VALUES ('ann', 'it', 10), ('bob', 'it', 20), ('cy', 'hr', 30)");
     db->run("DROP VIEW vw_wv", true);
     db->run("DROP VIEW vw_hv", true);
-    fs::path directives = dataSourceFolder() / "map.typ";
-    std::ofstream(directives)
-        << "USEDB " << backend.dataSource << ":\"" << backend.user << "\":\"" << backend.password << "\""
-        << (backend.name == "SQLite" ? " LIKE SQLITE" : "") << ".\n"
-        << "USE vw_emp(name, dept, sal) MAPTO vw_e(VARCHAR(20), VARCHAR(20), INTEGER).\n"
-        << "USE vw_pay(name, dept, sal) AS (\"SELECT name, dept, sal FROM vw_emp WHERE sal > 15\") "
-           "MAPTO vw_rich(VARCHAR(20), VARCHAR(20), INTEGER).\n"
-        << "CREATE VIEW vw_wv MAPTO vw_w.\n"
-        << "CREATE VIEW vw_hv AS (\"SELECT name FROM vw_emp WHERE dept = 'hr'\") MAPTO vw_h.\n"
-        << "CREATE vw_unused MAPTO vw_misspelt.\n";
+    fs::path directives = directiveFile(
+        "USE vw_emp(name, dept, sal) MAPTO vw_e(VARCHAR(20), VARCHAR(20), INTEGER).\n"
+        "USE vw_pay(name, dept, sal) AS (\"SELECT name, dept, sal FROM vw_emp WHERE sal > 15\") "
+        "MAPTO vw_rich(VARCHAR(20), VARCHAR(20), INTEGER).\n"
+        "CREATE VIEW vw_wv MAPTO vw_w.\n"
+        "CREATE VIEW vw_hv AS (\"SELECT name FROM vw_emp WHERE dept = 'hr'\") MAPTO vw_h.\n"
+        "CREATE vw_unused MAPTO vw_misspelt.\n");
     KespRun run = kesp(
         "vw_w(N) :- vw_e(N,D,S), S < 25. vw_w(N) :- vw_rich(N,D,S).\n"
         "vw_x(N) :- vw_w(N), not vw_h(N). vw_y(N) :- vw_h(N).\n",
