@@ -245,8 +245,10 @@ void Solver::handBack(const GRuleNode &node, const std::vector<std::string> &row
         if (literal) body.addUnique(*literal);
     }
     if (node.isConstraint) {
-        if (body.empty()) violatedForCertain_ = true;
-        GroundConstraints.emplace_back(std::move(body));
+        if (body.empty())
+            violatedForCertain_ = true;
+        else
+            GroundConstraints.emplace_back(std::move(body));
         return;
     }
     GDISJUNCTION head;

@@ -596,7 +596,12 @@ bool Solver::DBGround(const DEPGRAPH<ATOM> &graph, const VATOMSET &facts, const 
         if (!violations.constraints && !violations.query) {
             cleanGRules();
             addGRulesToGroundIDB();
-            violations.constraints = violatedForCertain_;
+            // No answer set exists: nothing is left for the search to decide.
+            if (violatedForCertain_) {
+                GroundIDB.clear();
+                GroundConstraints.clear();
+                violations.constraints = true;
+            }
         }
         answered = printResults(facts, rules, violations);
     }
