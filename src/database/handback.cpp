@@ -135,12 +135,7 @@ void Solver::checkExactAggregates() {
                                   quoteIdentifier("u") + " WHERE NOT EXISTS (SELECT 1 FROM " +
                                   quoteIdentifier(generator_.getTableName(set)) + " " + quoteIdentifier("s") +
                                   " WHERE " + joined(conditions, " AND ") + ")");
-        if (rows && !rows->empty())
-            stop(
-                "Aggregate function cannot be applied on disjunctive or unstratified predicates, if it is "
-                "used "
-                "in an assignment with an unbounded variable.",
-                1);
+        if (rows && !rows->empty()) stop(AssignmentOverOpenSet, 1);
     }
 }
 

@@ -288,6 +288,13 @@ long Solver::run(const std::vector<std::string> &statements) {
     return changed;
 }
 
+// The statements of a rule that runs once, made and run.
+void Solver::runOnce(const RULE &rule) {
+    StmSQL stm = generator_.createStatement(rule);
+    translate(stm);
+    run(stm.statements);
+}
+
 void Solver::translate(StmSQL &stm) {
     if (!generator_.unsupported.empty())
         stop("ERROR: " + generator_.unsupported + " is not supported in this version.", 1);
@@ -310,11 +317,7 @@ void Solver::evaluate(const DEPGRAPH<ATOM> &graph, unsigned component) {
         if (createView(head.getPredName(), head.getArity(), exits)) return;
     }
     for (const RULE *rule : subprogram.exitRules())
-        for (const RULE *translated : translationOf(*rule, rule)) {
-            StmSQL stm = generator_.createStatement(*translated);
-            translate(stm);
-            run(stm.statements);
-        }
+        for (const RULE *translated : translationOf(*rule, rule)) runOnce(*translated);
     if (subprogram.recursiveRules().empty()) return;
     std::set<std::string> heads;
     if (!naiveComponents_.contains(component))
@@ -347,28 +350,34 @@ bool Solver::isQueryConstraint(const CONSTRAINT &constraint) const {
     });
 }
 
+// The constraint as a rule deriving "t_constr" ("t_q_constr" for one made of a ground
+// query) whenever its body has an instance.
+RULE Solver::constraintRule(const CONSTRAINT &constraint) const {
+    std::vector<TERM> none;
+    return RULE(DISJUNCTION{ATOM(isQueryConstraint(constraint) ? "#t_q_constr" : "#t_constr", &none,
+                                 PREDICATE_NAMES::TYPE_IDB)},
+                std::make_unique<CONJUNCTION>(constraint));
+}
+
 /* A constraint is violated when its body has an instance; the part of it that the database
    does not settle fills its ground-rule table instead, for the model generator. */
 Solver::Violations Solver::checkConstraintViolation(const std::vector<CONSTRAINT> &constraints) {
     Violations violations;
-    std::vector<TERM> none;
     for (const CONSTRAINT &constraint : constraints) {
         bool query = isQueryConstraint(constraint);
-        const char *head = query ? "#t_q_constr" : "#t_constr";
-        RULE rule(DISJUNCTION{ATOM(head, &none, PREDICATE_NAMES::TYPE_IDB)},
-                  std::make_unique<CONJUNCTION>(constraint));
+        const RULE rule = constraintRule(constraint);
+        const std::string head = rule.getHead()->front().getPredName();
         for (const RULE *translated : translationOf(rule, &constraint)) {
             if (translated->getHead()->front().getPredName() != head) {
-                StmSQL stm = generator_.createStatement(*translated);
-                translate(stm);
-                run(stm.statements);
+                runOnce(*translated);
                 continue;
             }
             if (query ? violations.query : violations.constraints) continue;
             StmSQL stm;
             std::string select = generator_.selectOf(*translated, stm, 0);
             translate(stm);
-            auto rows = db_.queryRows("SELECT count(*) FROM (" + select + ") " + quoteIdentifier(head + 1));
+            auto rows =
+                db_.queryRows("SELECT count(*) FROM (" + select + ") " + quoteIdentifier(head.substr(1)));
             if (rows && !rows->empty() && rows->front().front() != "0")
                 (query ? violations.query : violations.constraints) = true;
         }

@@ -105,6 +105,8 @@ class Solver {
     void uploadEDB(const VATOMSET &facts);
     long run(const std::vector<std::string> &statements);
     void translate(StmSQL &stm);
+    void runOnce(const RULE &rule);
+    RULE constraintRule(const CONSTRAINT &constraint) const;
     void evaluate(const DEPGRAPH<ATOM> &graph, unsigned component);
     struct Violations {
         bool constraints = false, query = false;

@@ -290,9 +290,9 @@ std::vector<RULE> Solver::makeUnsolvedRule(const RULE &rule, UnsolvedCounts coun
     for (unsigned i = 0; i < body.size(); ++i)
         if (isOrdinary(body[i].getAtom()) && isUnsolved(body[i].getAtom().getPredName())) open.push_back(i);
     if (counts.agg == 0) out.push_back(certainPart(rule));
+    // The heads are unsolved already: their "u_" tables get their mappings.
     if (!constraint)
-        for (const ATOM &head : *rule.getHead())
-            info_.unsolved[head.getPredName()] = uPredicate(head.getPredName());
+        for (const ATOM &head : *rule.getHead()) uPredicate(head.getPredName());
     std::vector<TERM> always;
     const std::vector<TERM> terms = termSet(rule, constraint, open, always);
     const std::string grule = "#grule" + std::to_string(gruleCounter_++);
@@ -326,18 +326,17 @@ void Solver::prepareUnsolved(const DEPGRAPH<ATOM> &graph, const std::vector<CONS
     uploadPredInfo(graph);
     if (info_.unsolved.empty()) return;
     auto prepare = [&](const RULE &rule, const void *key, bool constraint, unsigned c) {
-        for (const LITERAL &literal : *rule.getBody())
-            if (literal.getAtom().isAggregate() && isUnsolved(setAtomOf(literal.getAtom()).getPredName()) &&
-                !isOpenAggregate(*rule.getBody(), literal))
-                exactAggregateSets_.insert(setAtomOf(literal.getAtom()).getPredName());
-        for (const LITERAL &literal : *rule.getBody())
-            if (isOpenAggregate(*rule.getBody(), literal) &&
-                literal.getAtom().getAggregate().getFunction().kind == AGGREGATEFUNCTION::AVG)
+        for (const LITERAL &literal : *rule.getBody()) {
+            const ATOM &atom = literal.getAtom();
+            if (!atom.isAggregate() || !isUnsolved(setAtomOf(atom).getPredName())) continue;
+            if (!isOpenAggregate(*rule.getBody(), literal))
+                exactAggregateSets_.insert(setAtomOf(atom).getPredName());
+            else if (atom.getAggregate().getFunction().kind == AGGREGATEFUNCTION::AVG)
                 stop(
-                    "ERROR: aggregate #avg over a predicate the database leaves open is not supported in "
-                    "this "
-                    "version.",
+                    "ERROR: aggregate #avg over a predicate the database leaves open is not supported "
+                    "in this version.",
                     1);
+        }
         UnsolvedCounts counts = nUnsolved(rule.getBody());
         if (counts.total() == 0) return;
         translations_[key] = makeUnsolvedRule(rule, counts, constraint);
@@ -350,13 +349,8 @@ void Solver::prepareUnsolved(const DEPGRAPH<ATOM> &graph, const std::vector<CONS
             for (const RULE *rule : rules)
                 if (rule->getBody()) prepare(*rule, rule, false, c);
     }
-    for (const CONSTRAINT &constraint : constraints) {
-        std::vector<TERM> none;
-        RULE rule(DISJUNCTION{ATOM(isQueryConstraint(constraint) ? "#t_q_constr" : "#t_constr", &none,
-                                   PREDICATE_NAMES::TYPE_IDB)},
-                  std::make_unique<CONJUNCTION>(constraint));
-        prepare(rule, &constraint, true, graph.componentCount());
-    }
+    for (const CONSTRAINT &constraint : constraints)
+        prepare(constraintRule(constraint), &constraint, true, graph.componentCount());
 }
 
 std::vector<const RULE *> Solver::translationOf(const RULE &rule, const void *key) const {

@@ -134,9 +134,7 @@ bool GROUNDING::checkViolatedAggregate(const LITERAL &literal, AGGREGATE_MATCH &
     if (match.assignment) {
         if (!noUndefined[setAtomOf(aggregate).getIndex()]) {
             std::cout.flush();
-            std::cerr
-                << "Aggregate function cannot be applied on disjunctive or unstratified predicates, if it "
-                   "is used in an assignment with an unbounded variable.\n";
+            std::cerr << AssignmentOverOpenSet << '\n';
             status = FAILED;
             return false;
         }

@@ -241,6 +241,12 @@ class AGGREGATEATOM {
 bool operator==(const AGGREGATEATOM &a, const AGGREGATEATOM &b);
 std::ostream &operator<<(std::ostream &out, const AGGREGATEATOM &aggregate);
 
+// Why an assignment with a variable bound nowhere else has no value: its set has atoms that
+// may or may not hold.
+inline constexpr const char *AssignmentOverOpenSet =
+    "Aggregate function cannot be applied on disjunctive or unstratified predicates, if it is used in an "
+    "assignment with an unbounded variable.";
+
 // The ground aggregate atom of the aggregate predicate over function, whose set literal is
 // instantiated, with the guards' values.
 GATOM shareGroundAggregate(unsigned predicate, std::unique_ptr<AGGREGATEFUNCTION> function,
