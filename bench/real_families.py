@@ -22,7 +22,7 @@ HERE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "real")
 DATA = os.path.join(os.environ.get("KESP_BENCH_DATA") or
                     os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "bench-data"), "real")
 # The problems whose original encoding and instances come from public collections.
-FETCHED = {"hanoi", "labyrinth", "tsp"}
+FETCHED = {"hanoi", "labyrinth", "tsp", "ppm", "crossing", "partner"}
 
 
 def folder(problem):
@@ -125,9 +125,14 @@ INSTANCES = {
     # The first 10 or 12 cities of TSPLIB instances: the whole ones take clingo minutes.
     "tsp": {"%s-%d" % (matrix, cities): (lambda matrix=matrix, cities=cities: tsp_facts(matrix + ".mat", cities), None)
             for matrix, cities in (("gr17", 10), ("gr21", 12), ("gr17", 12))},
+    "ppm": competition("ppm", ["0128-ppm-120-0.lp", "0182-ppm-120-0.lp", "0093-ppm-70-0.lp"], above_largest),
+    "crossing": competition("crossing", ["0030-crossing_minimization-8-0.lp", "0002-crossing_minimization-9-0.lp",
+                                         "0028-crossing_minimization-8-0.lp"], above_largest),
+    "partner": competition("partner", ["195-partner_units_polynomial-60-0.lp", "26-partner_units_polynomial-60-0.lp",
+                                       "174-partner_units_polynomial-45-0.lp"], above_largest),
 }
 ENCODING = {"myciel": "colouring", "queengraph": "colouring"}
-OPTIMISE = {"tsp"}
+OPTIMISE = {"tsp", "crossing"}
 
 
 def arguments(problem):
