@@ -4,8 +4,8 @@ translations into kesp's language (bench/real/<problem>/encoding.kesp), on publi
 or on the classic instances generated here (pigeonhole, Mycielski and queen graphs, knight's tour boards, random graphs of
 competition size, the first cities of TSPLIB instances).
 The sources of the files are recorded in bench/README.md. Files taken from public
-collections (the original encodings and the instances of hanoi, labyrinth and tsp) are not
-kept in this repository: they are read from $KESP_BENCH_DATA/real/<problem>/ (by default
+collections (the original encodings and the instances of hanoi, labyrinth, tsp, ppm,
+crossing and partner) are not kept in this repository: they are read from $KESP_BENCH_DATA/real/<problem>/ (by default
 bench-data/ beside the project's folder), and a problem whose files are missing is skipped.
 The answers compared are satisfiability, and the optimum cost for the optimisation problems.
 
