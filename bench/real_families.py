@@ -4,8 +4,8 @@ translations into kesp's language (bench/real/<problem>/encoding.kesp), on publi
 or on the classic instances generated here (pigeonhole, Mycielski and queen graphs, knight's tour boards, random graphs of
 competition size, the first cities of TSPLIB instances).
 The sources of the files are recorded in bench/README.md. Files taken from public
-collections (the original encodings and the instances of hanoi, labyrinth and tsp) are not
-kept in this repository: they are read from $KESP_BENCH_DATA/real/<problem>/ (by default
+collections (the original encodings and the instances of hanoi, labyrinth, tsp, ppm,
+crossing, partner and knightholes) are not kept in this repository: they are read from $KESP_BENCH_DATA/real/<problem>/ (by default
 bench-data/ beside the project's folder), and a problem whose files are missing is skipped.
 The answers compared are satisfiability, and the optimum cost for the optimisation problems.
 
@@ -22,7 +22,7 @@ HERE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "real")
 DATA = os.path.join(os.environ.get("KESP_BENCH_DATA") or
                     os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "bench-data"), "real")
 # The problems whose original encoding and instances come from public collections.
-FETCHED = {"hanoi", "labyrinth", "tsp"}
+FETCHED = {"hanoi", "labyrinth", "tsp", "ppm", "crossing", "partner", "knightholes"}
 
 
 def folder(problem):
@@ -125,9 +125,17 @@ INSTANCES = {
     # The first 10 or 12 cities of TSPLIB instances: the whole ones take clingo minutes.
     "tsp": {"%s-%d" % (matrix, cities): (lambda matrix=matrix, cities=cities: tsp_facts(matrix + ".mat", cities), None)
             for matrix, cities in (("gr17", 10), ("gr21", 12), ("gr17", 12))},
+    "ppm": competition("ppm", ["0128-ppm-120-0.lp", "0182-ppm-120-0.lp", "0093-ppm-70-0.lp"], above_largest),
+    "crossing": competition("crossing", ["0030-crossing_minimization-8-0.lp", "0002-crossing_minimization-9-0.lp",
+                                         "0028-crossing_minimization-8-0.lp"], above_largest),
+    "partner": competition("partner", ["195-partner_units_polynomial-60-0.lp", "26-partner_units_polynomial-60-0.lp",
+                                       "174-partner_units_polynomial-45-0.lp"], above_largest),
+    # A knight's move adds up to two to a coordinate: #maxint the board size plus two.
+    "knightholes": competition("knightholes", ["44-knight_tour-40-0.lp", "92-knight_tour-50-0.lp",
+                                               "318-knight_tour-58-1.lp"], lambda facts: above_largest(facts) + 1),
 }
 ENCODING = {"myciel": "colouring", "queengraph": "colouring"}
-OPTIMISE = {"tsp"}
+OPTIMISE = {"tsp", "crossing"}
 
 
 def arguments(problem):
