@@ -211,6 +211,7 @@ bool LEARNING_SEARCH::theoryImply(LIT l, uint8_t kind, uint32_t data, uint32_t e
 void LEARNING_SEARCH::run() {
     solver_.setTheory(this);
     if (!translate()) return;
+    ignoreUnreadVariables();
     for (;;) {
         if (!solver_.propagate()) {
             if (!conflictStep(false)) return;

@@ -90,6 +90,10 @@ class LEARNING_SEARCH : public NOGOOD_SOLVER::THEORY {
     void reasonOf(LIT l, uint8_t kind, uint32_t data, uint32_t extra, uint32_t before,
                   std::vector<LIT> &out) const;
 
+    // --- the variables the theory reads (learn_theory_reads.cpp) ---
+    bool theoryReads(uint32_t var) const;
+    void ignoreUnreadVariables();
+
     // --- aggregates (learn_aggregates.cpp) ---
     void translateAggregates();
     void indexElements();

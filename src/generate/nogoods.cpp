@@ -8,21 +8,6 @@
 
 namespace {
 
-// The Luby sequence 1 1 2 1 1 2 4 ...: element i (from 0).
-uint64_t luby(uint64_t i) {
-    uint64_t size = 1, power = 0;
-    while (size < i + 1) {
-        size = 2 * size + 1;
-        ++power;
-    }
-    while (size - 1 != i) {
-        size = (size - 1) >> 1;
-        --power;
-        i %= size;
-    }
-    return uint64_t(1) << power;
-}
-
 constexpr double VAR_DECAY = 0.95, CLAUSE_DECAY = 0.999, RESCALE = 1e100;
 
 }  // namespace
@@ -40,6 +25,7 @@ uint32_t NOGOOD_SOLVER::newVar(bool preferTrue) {
     phase_.push_back(preferTrue);
     initialPhase_.push_back(preferTrue);
     seen_.push_back(0);
+    theoryReads_.push_back(1);
     activity_.push_back(0);
     heapIndex_.push_back(NO_REASON);
     levelStamp_.push_back(0);
@@ -77,6 +63,7 @@ uint32_t NOGOOD_SOLVER::addClause(std::span<const LIT> lits, uint32_t flags, uin
     arena_.push_back(static_cast<uint32_t>(lits.size()));
     arena_.push_back(flags | std::min(lbd, 0xffffffu) << 8);
     arena_.push_back(activityBits);
+    arena_.push_back(2);
     arena_.insert(arena_.end(), lits.begin(), lits.end());
     return c;
 }
@@ -132,7 +119,7 @@ bool NOGOOD_SOLVER::propagate() {
         LIT p = trail_[queueHead_++];
         if (theory_) {
             theoryHead_ = queueHead_;
-            if (!theory_->onTrue(p)) return false;
+            if (theoryReads_[litVar(p)] && !theory_->onTrue(p)) return false;
         }
         if (!propagateBinary(negation(p)) || !propagateLong(negation(p))) return false;
     }
@@ -173,17 +160,12 @@ bool NOGOOD_SOLVER::propagateLong(LIT falseLit) {
             ws[j++] = {c, first};
             continue;
         }
-        bool moved = false;
-        for (uint32_t k = 2, end = size(c); k < end; ++k) {
-            if (value(l[k]) != -1) {
-                l[1] = l[k];
-                l[k] = falseLit;
-                watches_[l[1]].push_back({c, first});
-                moved = true;
-                break;
-            }
+        if (uint32_t k = findWatch(c); k != 0) {
+            l[1] = l[k];
+            l[k] = falseLit;
+            watches_[l[1]].push_back({c, first});
+            continue;
         }
-        if (moved) continue;
         ws[j++] = {c, first};
         if (value(first) == -1) {
             while (i < n) ws[j++] = ws[i++];
@@ -196,6 +178,19 @@ bool NOGOOD_SOLVER::propagateLong(LIT falseLit) {
     }
     ws.resize(j);
     return true;
+}
+
+// The place of a literal of clause c beyond the two watched ones that is not false, or 0.
+// The search goes round from where the last one ended: the literals just before it were
+// false then and mostly still are.
+uint32_t NOGOOD_SOLVER::findWatch(uint32_t c) {
+    LIT *l = lits(c);
+    uint32_t end = size(c), start = searchStart(c);
+    for (uint32_t k = start; k < end; ++k)
+        if (value(l[k]) != -1) return searchStart(c) = k;
+    for (uint32_t k = 2; k < start; ++k)
+        if (value(l[k]) != -1) return searchStart(c) = k;
+    return 0;
 }
 
 void NOGOOD_SOLVER::setConflict(std::span<const LIT> lits, bool tainted) {
@@ -222,6 +217,7 @@ bool NOGOOD_SOLVER::resolveConflict(bool keepConflict) {
                                         [&](LIT a, LIT b) { return level_[litVar(a)] < level_[litVar(b)]; }));
         kept = addClause(conflict_, LEARNT | KEPT | (conflictTainted_ ? TAINTED : 0), computeLBD(conflict_));
     }
+    noteTrail();
     backtrack(maxLevel);
     int backLevel = 0;
     bool tainted = false;
@@ -331,10 +327,13 @@ void NOGOOD_SOLVER::learn(std::vector<LIT> &learnt, bool tainted) {
             level0Tainted_ = true;
         else
             keptUnits_.push_back(learnt[0]);
+        noteLBD(1);
         enqueue(learnt[0], NO_REASON);
         return;
     }
-    uint32_t c = addClause(learnt, LEARNT | (tainted ? TAINTED : 0), computeLBD(learnt));
+    uint32_t lbd = computeLBD(learnt);
+    noteLBD(lbd);
+    uint32_t c = addClause(learnt, LEARNT | (tainted ? TAINTED : 0), lbd);
     attach(c);
     learnts_.push_back(c);
     enqueue(learnt[0], c);
@@ -413,7 +412,7 @@ void NOGOOD_SOLVER::undoTo(size_t limit) {
     for (size_t i = trail_.size(); i-- > limit;) {
         LIT l = trail_[i];
         uint32_t var = litVar(l);
-        if (theory_ && i < theoryHead_) theory_->onUndo(l);
+        if (theory_ && i < theoryHead_ && theoryReads_[var]) theory_->onUndo(l);
         litValue_[l] = litValue_[negation(l)] = 0;
         reason_[var] = NO_REASON;
         phase_[var] = !litNegative(l);
@@ -430,17 +429,35 @@ void NOGOOD_SOLVER::maybeRestartOrReduce() {
         reduceInterval_ += 300;
         conflictsToReduce_ = stats_.conflicts + reduceInterval_;
     }
-    if (--conflictsToRestart_ > 0) return;
+    if (!restartDue()) return;
     ++stats_.restarts;
-    conflictsToRestart_ = luby(++restartIndex_) * RESTART_UNIT;
     backtrack(flipLevel());
-    // Saved phases steer back into the part of the space just left; a restart starts again
-    // from the initial phases (atoms false: minimal models), or a bound such as "at most k
-    // true" fills up with the same atoms every time.
-    if (restartPhase_.empty())
-        phase_ = initialPhase_;
-    else
-        phase_ = restartPhase_;
+    // Saved phases lead back into the part of the space just left, as frequent restarts need;
+    // every few restarts the search starts again from the initial phases (atoms false:
+    // minimal models), or a bound such as "at most k true" fills up with the same atoms
+    // every time.
+    if (stats_.restarts % INITIAL_PHASES_EVERY != 0) return;
+    phase_ = restartPhase_.empty() ? initialPhase_ : restartPhase_;
+}
+
+void NOGOOD_SOLVER::noteTrail() {
+    if (stats_.conflicts > HOLD_OFF_FROM && recentTrail_.full() &&
+        double(trail_.size()) > HOLD_OFF_MARGIN * recentTrail_.average())
+        recentLBD_.clear();
+    recentTrail_.push(trail_.size());
+}
+
+void NOGOOD_SOLVER::noteLBD(uint32_t lbd) {
+    lbdSum_ += lbd;
+    ++lbdCount_;
+    recentLBD_.push(lbd);
+}
+
+bool NOGOOD_SOLVER::restartDue() {
+    if (!recentLBD_.full() || recentLBD_.average() * RESTART_MARGIN <= double(lbdSum_) / double(lbdCount_))
+        return false;
+    recentLBD_.clear();
+    return true;
 }
 
 // --- activities ---
@@ -453,8 +470,12 @@ void NOGOOD_SOLVER::bumpVar(uint32_t var) {
     if (heapContains(var)) heapUp(heapIndex_[var]);
 }
 
+// A learnt clause that takes part in a conflict gets its LBD again, which the levels of
+// the present assignment may have lowered: the reduction then keeps what proves useful now.
 void NOGOOD_SOLVER::bumpClause(uint32_t c) {
     if (!(flags(c) & LEARNT)) return;
+    if (lbd(c) > 2 && !(flags(c) & KEPT))
+        if (uint32_t now = computeLBD({lits(c), size(c)}); now < lbd(c)) setLBD(c, now);
     if ((activity(c) += float(clauseIncrement_)) > 1e20f) {
         for (uint32_t d : learnts_) activity(d) *= 1e-20f;
         clauseIncrement_ *= 1e-20;

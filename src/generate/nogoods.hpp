@@ -6,6 +6,7 @@
 // the learnt nogoods. It knows nothing of rules: learn.cpp translates the program into it.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -98,6 +99,9 @@ class NOGOOD_SOLVER {
         virtual void explain(LIT l, std::vector<LIT> &out) = 0;
     };
     void setTheory(THEORY *theory) { theory_ = theory; }
+    // The theory never reads var: its literals pass it by, both ways (every variable is read
+    // until said otherwise).
+    void theoryIgnores(uint32_t var) { theoryReads_[var] = 0; }
     bool level0Tainted() const { return level0Tainted_; }
 
   private:
@@ -110,17 +114,22 @@ class NOGOOD_SOLVER {
         LIT other;
         uint32_t clause;
     };
-    static constexpr uint32_t HEADER = 3;  // size, flags | LBD << 8, activity
+    // size, flags | LBD << 8, activity, and where the last search for a literal to watch
+    // ended: a long clause is searched on from there rather than from its third literal.
+    static constexpr uint32_t HEADER = 4;
     uint32_t size(uint32_t c) const { return arena_[c]; }
     uint32_t flags(uint32_t c) const { return arena_[c + 1] & 0xff; }
     uint32_t lbd(uint32_t c) const { return arena_[c + 1] >> 8; }
+    void setLBD(uint32_t c, uint32_t lbd) { arena_[c + 1] = flags(c) | std::min(lbd, 0xffffffu) << 8; }
     float &activity(uint32_t c) { return *reinterpret_cast<float *>(&arena_[c + 2]); }
+    uint32_t &searchStart(uint32_t c) { return arena_[c + 3]; }
     LIT *lits(uint32_t c) { return &arena_[c + HEADER]; }
     uint32_t addClause(std::span<const LIT> lits, uint32_t flags, uint32_t lbd);
     void attach(uint32_t c);
     void enqueue(LIT l, uint32_t reason);
     bool propagateBinary(LIT falseLit);
     bool propagateLong(LIT falseLit);
+    uint32_t findWatch(uint32_t c);
     static bool isClause(uint32_t reason) { return reason < THEORY_TAINTED; }
     // The false literals of the reason of var's value, with its taint.
     std::span<const LIT> reasonOf(uint32_t var, bool &tainted);
@@ -159,7 +168,7 @@ class NOGOOD_SOLVER {
     std::vector<int8_t> litValue_;
     std::vector<int> level_;
     std::vector<uint32_t> reason_, position_;
-    std::vector<uint8_t> phase_, initialPhase_, restartPhase_, seen_;
+    std::vector<uint8_t> phase_, initialPhase_, restartPhase_, seen_, theoryReads_;
     std::vector<double> activity_;
     std::vector<uint32_t> heap_, heapIndex_;
     double varIncrement_ = 1, clauseIncrement_ = 1;
@@ -172,9 +181,39 @@ class NOGOOD_SOLVER {
     bool conflictTainted_ = false;
     std::vector<uint32_t> levelStamp_;  // by level, or by literal while a program clause is added
     uint32_t stamp_ = 0;
-    // Restarts on the Luby sequence, in units of RESTART_UNIT conflicts; reductions every
-    // reduceInterval_ conflicts, growing.
-    static constexpr uint64_t RESTART_UNIT = 100;
-    uint64_t restartIndex_ = 0, conflictsToRestart_ = RESTART_UNIT, conflictsToReduce_ = 2000,
-             reduceInterval_ = 2000;
+    // Reductions every reduceInterval_ conflicts, growing.
+    uint64_t conflictsToReduce_ = 2000, reduceInterval_ = 2000;
+    // The mean of the last values pushed, up to a window.
+    class MOVING_AVERAGE {
+      public:
+        explicit MOVING_AVERAGE(size_t window) : values_(window) {}
+        void push(uint64_t value) {
+            sum_ += value;
+            if (count_ == values_.size())
+                sum_ -= values_[next_];
+            else
+                ++count_;
+            values_[next_] = value;
+            next_ = next_ + 1 == values_.size() ? 0 : next_ + 1;
+        }
+        bool full() const { return count_ == values_.size(); }
+        double average() const { return count_ ? double(sum_) / double(count_) : 0; }
+        void clear() { sum_ = count_ = next_ = 0; }
+
+      private:
+        std::vector<uint64_t> values_;
+        uint64_t sum_ = 0;
+        size_t count_ = 0, next_ = 0;
+    };
+    // Restarts come when the learnt nogoods of late are of clearly higher LBD than all of them
+    // on average: the search has strayed into a part of the space where it learns little. A
+    // conflict on a trail much longer than of late holds them off, the search being perhaps
+    // near a total assignment.
+    static constexpr double RESTART_MARGIN = 0.8, HOLD_OFF_MARGIN = 1.4;
+    static constexpr uint64_t HOLD_OFF_FROM = 10000, INITIAL_PHASES_EVERY = 8;
+    MOVING_AVERAGE recentLBD_{50}, recentTrail_{5000};
+    uint64_t lbdSum_ = 0, lbdCount_ = 0;
+    void noteTrail();
+    void noteLBD(uint32_t lbd);
+    bool restartDue();
 };
