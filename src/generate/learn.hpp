@@ -46,6 +46,7 @@ class LEARNING_SEARCH : public NOGOOD_SOLVER::THEORY {
     void deriveFounded(std::span<const uint32_t> atoms, bool partial);
     // Unmarks the atoms of setAtoms_ that rules derive from unmarked atoms; the rest stay.
     void deriveFromSet();
+    void queueReady(uint32_t r);
     void fire(uint32_t r);
     void clearSet();
     // Source pointers: each atom of a positive cycle that is not false keeps a rule that can
@@ -54,6 +55,7 @@ class LEARNING_SEARCH : public NOGOOD_SOLVER::THEORY {
     void watchSources();
     void loseSources(LIT l);
     void collectUnsourced();
+    bool resource(uint32_t a);
     bool propagateUnfounded(bool &assigned);
     // The loop nogood of set, whose atoms are those marked in inSet_, into clause_: false
     // when no atom of it is true or open, or some rule has no literal that blocks it.
@@ -190,5 +192,12 @@ class LEARNING_SEARCH : public NOGOOD_SOLVER::THEORY {
     std::vector<uint32_t> source_, lost_, sourceWatchStart_, sourceWatches_;
     std::vector<uint8_t> cyclic_;
     std::vector<uint32_t> pending_, readyRules_, worklist_, setAtoms_, ruleStamp_;
+    std::vector<uint32_t> sureRules_;  // rules ready to fire whose bodies are true
+    // By atom: when it was derived (a source's positive body atoms rank below its head), and
+    // the pass of collectUnsourced that last gave it a new source.
+    std::vector<uint64_t> rank_;
+    uint64_t nextRank_ = 0;
+    std::vector<uint32_t> resourcePass_;
+    uint32_t collectPass_ = 0;
     GATOMSET trueAtoms_;
 };

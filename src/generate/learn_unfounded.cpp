@@ -13,6 +13,7 @@
 void LEARNING_SEARCH::prepareStability() {
     const DEPGRAPH<GATOM> *graph = g_.depgraph_.get();
     source_.assign(atomCount_, NONE);
+    rank_.assign(atomCount_, 0);
     for (uint32_t a = 0; a < atomCount_; ++a) {
         bool open = I_[a] == UNDEFINED || wasMustBeTrue_[a];
         if (!open || isAggregate(a)) continue;
@@ -127,20 +128,37 @@ void LEARNING_SEARCH::deriveFromSet() {
             auto body = p.posBody(r);
             pending_[r] = static_cast<uint32_t>(
                 std::ranges::count_if(body, [&](uint32_t b) { return inSet_[b] != 0; }));
-            if (pending_[r] == 0) readyRules_.push_back(r);
+            if (pending_[r] == 0) queueReady(r);
         }
     }
-    // Fired only once every count is taken, so that no derivation is counted twice.
-    for (uint32_t r : readyRules_) fire(r);
-    readyRules_.clear();
-    while (!worklist_.empty()) {
-        uint32_t a = worklist_.back();
-        worklist_.pop_back();
-        for (uint32_t r : g_.posBodyOccurrences(a))
-            if (ruleStamp_[r] == stamp_ && solver_.value(bodyLit_[r]) != -1 && --pending_[r] == 0) fire(r);
+    // Fired only once every count is taken, so that no derivation is counted twice. Rules
+    // with true bodies go first: a source whose body is true is not lost before a backjump,
+    // where one with an open body is lost again as soon as the body turns false, with every
+    // source that rests on it.
+    size_t atomHead = 0, sureHead = 0, readyHead = 0;
+    for (;;) {
+        if (atomHead < worklist_.size()) {
+            uint32_t a = worklist_[atomHead++];
+            for (uint32_t r : g_.posBodyOccurrences(a))
+                if (ruleStamp_[r] == stamp_ && solver_.value(bodyLit_[r]) != -1 && --pending_[r] == 0)
+                    queueReady(r);
+        } else if (sureHead < sureRules_.size()) {
+            fire(sureRules_[sureHead++]);
+        } else if (readyHead < readyRules_.size()) {
+            fire(readyRules_[readyHead++]);
+        } else {
+            break;
+        }
     }
+    sureRules_.clear();
+    readyRules_.clear();
     std::erase_if(setAtoms_, [&](uint32_t a) { return inSet_[a] == 0; });
 }
+
+void LEARNING_SEARCH::queueReady(uint32_t r) {
+    (solver_.value(bodyLit_[r]) == 1 ? sureRules_ : readyRules_).push_back(r);
+}
+
 // Rule r's body is not false and its positive body is derived. Shifted, or with
 // onlyTrueHead_, it derives each marked head atom whose other head atoms are not true;
 // otherwise it derives its marked (true) head atoms unless a true one is derived already.
@@ -159,6 +177,7 @@ void LEARNING_SEARCH::fire(uint32_t r) {
         if (onlyTrueHead && trueHeads - (solver_.value(literal(h, false)) == 1) > 0) continue;
         inSet_[h] = 0;
         source_[h] = r;
+        rank_[h] = ++nextRank_;
         worklist_.push_back(h);
     }
 }
@@ -174,6 +193,7 @@ void LEARNING_SEARCH::watchSources() {
     cyclic_.assign(atomCount_, 0);
     for (uint32_t a : cyclicAtoms_) cyclic_[a] = 1;
     lost_ = cyclicAtoms_;
+    resourcePass_.assign(atomCount_, 0);
     std::vector<uint32_t> counts(2 * size_t(solver_.varCount()) + 1, 0);
     auto each = [&](auto &&visit) {
         for (uint32_t r = 0; r < p.ruleCount(); ++r) {
@@ -212,9 +232,15 @@ void LEARNING_SEARCH::loseSources(LIT l) {
 void LEARNING_SEARCH::collectUnsourced() {
     const GROUND_PROGRAM &p = g_.program_;
     setAtoms_.clear();
+    ++collectPass_;
     for (size_t i = 0; i < lost_.size(); ++i) {
         uint32_t a = lost_[i];
         if (inSet_[a] || source_[a] != NONE || solver_.value(literal(a, false)) == -1) continue;
+        // Once per pass, so that atoms losing sources in turn cannot keep each other busy.
+        if (resourcePass_[a] != collectPass_ && resource(a)) {
+            resourcePass_[a] = collectPass_;
+            continue;
+        }
         inSet_[a] = 1;
         setAtoms_.push_back(a);
         for (uint32_t r : g_.posBodyOccurrences(a))
@@ -225,6 +251,27 @@ void LEARNING_SEARCH::collectUnsourced() {
                 }
     }
     lost_.clear();
+}
+
+// Atom a lost its source: a rule that can still derive it from atoms ranked below it
+// (derived before it) becomes its source. The sources resting on a then stay, as no
+// cycle can close through a; an atom below a that loses its source later in the same pass
+// takes a's new source with it.
+bool LEARNING_SEARCH::resource(uint32_t a) {
+    const GROUND_PROGRAM &p = g_.program_;
+    for (uint32_t r : g_.headOccurrences(a)) {
+        if (solver_.value(bodyLit_[r]) == -1) continue;
+        auto head = p.head(r);
+        if (head.size() > 1 && std::ranges::any_of(head, [&](uint32_t h) {
+                return h != a && solver_.value(literal(h, false)) == 1;
+            }))
+            continue;
+        auto below = [&](uint32_t b) { return !cyclic_[b] || (source_[b] != NONE && rank_[b] < rank_[a]); };
+        if (!std::ranges::all_of(p.posBody(r), below)) continue;
+        source_[a] = r;
+        return true;
+    }
+    return false;
 }
 
 // On a partial assignment: the atoms of positive cycles that no rule can derive any more
