@@ -57,6 +57,8 @@ class LEARNING_SEARCH : public NOGOOD_SOLVER::THEORY {
     void collectUnsourced();
     bool resource(uint32_t a);
     bool propagateUnfounded(bool &assigned);
+    uint32_t keepLoopReason();
+    void loopReason(uint32_t begin, std::vector<LIT> &out) const;
     // The loop nogood of set, whose atoms are those marked in inSet_, into clause_: false
     // when no atom of it is true or open, or some rule has no literal that blocks it.
     bool loopNogood(std::span<const uint32_t> set);
@@ -145,7 +147,7 @@ class LEARNING_SEARCH : public NOGOOD_SOLVER::THEORY {
     // What the theory implied a variable from: kind, and data and extra by kind (an
     // aggregate: its index and which literals explain it; the bound: the weak constraint
     // and how many violated ones counted then).
-    enum : uint8_t { BY_AGGREGATE, BY_BOUND };
+    enum : uint8_t { BY_AGGREGATE, BY_BOUND, BY_LOOP };
     std::vector<uint8_t> reasonKind_;
     std::vector<uint32_t> reasonData_, reasonExtra_;
     std::vector<LIT> theoryClause_;
@@ -199,5 +201,12 @@ class LEARNING_SEARCH : public NOGOOD_SOLVER::THEORY {
     uint64_t nextRank_ = 0;
     std::vector<uint32_t> resourcePass_;
     uint32_t collectPass_ = 0;
+    // The shared reasons of the atoms of unfounded sets made false: from loopLits_[begin],
+    // how many literals follow and the literals; position: the trail's length before them.
+    struct LOOP_REASON {
+        uint32_t position, begin;
+    };
+    std::vector<LOOP_REASON> loopReasons_;
+    std::vector<LIT> loopLits_;
     GATOMSET trueAtoms_;
 };

@@ -293,15 +293,37 @@ bool LEARNING_SEARCH::propagateUnfounded(bool &assigned) {
         return false;
     }
     clearSet();
-    // clause_[0] is "not a" for an open atom a; the blocking literals hold for every atom of the set.
+    // clause_[0] is "not a" for an open atom a; the blocking literals hold for every atom of
+    // the set, which share them as their reason.
+    ++g_.learnStatistics.loopNogoods;
+    for (LIT l : clause_) solver_.bump(litVar(l));
+    uint32_t reason = keepLoopReason();
     for (uint32_t a : setAtoms_) {
         if (solver_.value(literal(a, false)) != 0) continue;
-        clause_[0] = literal(a, true);
-        ++g_.learnStatistics.loopNogoods;
-        solver_.addImplied(clause_);
+        theoryImply(literal(a, true), BY_LOOP, reason, 0);
         assigned = true;
     }
     return true;
+}
+
+// Keeps the blocking literals of clause_ while the atoms they make false are assigned; the
+// reasons of atoms taken back since are dropped first. Returns where they are kept.
+uint32_t LEARNING_SEARCH::keepLoopReason() {
+    uint32_t assigned = static_cast<uint32_t>(solver_.trail().size());
+    while (!loopReasons_.empty() && loopReasons_.back().position >= assigned) {
+        loopLits_.resize(loopReasons_.back().begin);
+        loopReasons_.pop_back();
+    }
+    uint32_t begin = static_cast<uint32_t>(loopLits_.size());
+    loopReasons_.push_back({assigned, begin});
+    loopLits_.push_back(static_cast<LIT>(clause_.size() - 1));
+    loopLits_.insert(loopLits_.end(), clause_.begin() + 1, clause_.end());
+    return begin;
+}
+
+void LEARNING_SEARCH::loopReason(uint32_t begin, std::vector<LIT> &out) const {
+    auto lits = std::span(loopLits_).subspan(begin + 1, loopLits_[begin]);
+    out.insert(out.end(), lits.begin(), lits.end());
 }
 
 void LEARNING_SEARCH::pushClauseLit(LIT l) {
