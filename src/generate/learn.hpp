@@ -186,6 +186,9 @@ class LEARNING_SEARCH : public NOGOOD_SOLVER::THEORY {
     // Stability: the true atoms not yet derived, and per rule its positive body atoms among them.
     bool shifted_ = false;
     bool onlyTrueHead_ = false;  // fire() derives only a rule's only true head, as if shifted
+    // fire() records sources, on partial assignments only: a candidate's check derives its
+    // true atoms anew, which would rank them above atoms whose sources rest on them.
+    bool sourcing_ = false;
     std::vector<uint8_t> wasMustBeTrue_, inSet_;
     std::vector<uint32_t> checkedAtoms_, cyclicAtoms_;
     // By atom: its source rule or NONE, and whether it lies on a positive cycle. By literal,

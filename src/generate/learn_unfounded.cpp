@@ -176,8 +176,10 @@ void LEARNING_SEARCH::fire(uint32_t r) {
         if (!inSet_[h]) continue;
         if (onlyTrueHead && trueHeads - (solver_.value(literal(h, false)) == 1) > 0) continue;
         inSet_[h] = 0;
-        source_[h] = r;
-        rank_[h] = ++nextRank_;
+        if (sourcing_) {
+            source_[h] = r;
+            rank_[h] = ++nextRank_;
+        }
         worklist_.push_back(h);
     }
 }
@@ -280,7 +282,9 @@ bool LEARNING_SEARCH::propagateUnfounded(bool &assigned) {
     assigned = false;
     if (lost_.empty()) return true;
     collectUnsourced();
+    sourcing_ = true;
     deriveFromSet();
+    sourcing_ = false;
     if (setAtoms_.empty()) return true;
     bool built = loopNogood(setAtoms_);
     if (!built || solver_.value(clause_[0]) == -1) {
