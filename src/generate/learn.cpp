@@ -184,6 +184,8 @@ void LEARNING_SEARCH::reasonOf(LIT l, uint8_t kind, uint32_t data, uint32_t extr
                                std::vector<LIT> &out) const {
     if (kind == BY_AGGREGATE)
         aggregateReason(data, static_cast<uint8_t>(extra), before, out);
+    else if (kind == BY_LOOP)
+        loopReason(data, out);
     else
         boundReason(extra, data, l, out);
 }

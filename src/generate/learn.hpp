@@ -46,6 +46,7 @@ class LEARNING_SEARCH : public NOGOOD_SOLVER::THEORY {
     void deriveFounded(std::span<const uint32_t> atoms, bool partial);
     // Unmarks the atoms of setAtoms_ that rules derive from unmarked atoms; the rest stay.
     void deriveFromSet();
+    void queueReady(uint32_t r);
     void fire(uint32_t r);
     void clearSet();
     // Source pointers: each atom of a positive cycle that is not false keeps a rule that can
@@ -54,7 +55,10 @@ class LEARNING_SEARCH : public NOGOOD_SOLVER::THEORY {
     void watchSources();
     void loseSources(LIT l);
     void collectUnsourced();
+    bool resource(uint32_t a);
     bool propagateUnfounded(bool &assigned);
+    uint32_t keepLoopReason();
+    void loopReason(uint32_t begin, std::vector<LIT> &out) const;
     // The loop nogood of set, whose atoms are those marked in inSet_, into clause_: false
     // when no atom of it is true or open, or some rule has no literal that blocks it.
     bool loopNogood(std::span<const uint32_t> set);
@@ -147,7 +151,7 @@ class LEARNING_SEARCH : public NOGOOD_SOLVER::THEORY {
     // What the theory implied a variable from: kind, and data and extra by kind (an
     // aggregate: its index and which literals explain it; the bound: the weak constraint
     // and how many violated ones counted then).
-    enum : uint8_t { BY_AGGREGATE, BY_BOUND };
+    enum : uint8_t { BY_AGGREGATE, BY_BOUND, BY_LOOP };
     std::vector<uint8_t> reasonKind_;
     std::vector<uint32_t> reasonData_, reasonExtra_;
     std::vector<LIT> theoryClause_;
@@ -186,6 +190,9 @@ class LEARNING_SEARCH : public NOGOOD_SOLVER::THEORY {
     // Stability: the true atoms not yet derived, and per rule its positive body atoms among them.
     bool shifted_ = false;
     bool onlyTrueHead_ = false;  // fire() derives only a rule's only true head, as if shifted
+    // fire() records sources, on partial assignments only: a candidate's check derives its
+    // true atoms anew, which would rank them above atoms whose sources rest on them.
+    bool sourcing_ = false;
     std::vector<uint8_t> wasMustBeTrue_, inSet_;
     std::vector<uint32_t> checkedAtoms_, cyclicAtoms_;
     // By atom: its source rule or NONE, and whether it lies on a positive cycle. By literal,
@@ -194,5 +201,19 @@ class LEARNING_SEARCH : public NOGOOD_SOLVER::THEORY {
     std::vector<uint32_t> source_, lost_, sourceWatchStart_, sourceWatches_;
     std::vector<uint8_t> cyclic_;
     std::vector<uint32_t> pending_, readyRules_, worklist_, setAtoms_, ruleStamp_;
+    std::vector<uint32_t> sureRules_;  // rules ready to fire whose bodies are true
+    // By atom: when it was derived (a source's positive body atoms rank below its head), and
+    // the pass of collectUnsourced that last gave it a new source.
+    std::vector<uint64_t> rank_;
+    uint64_t nextRank_ = 0;
+    std::vector<uint32_t> resourcePass_;
+    uint32_t collectPass_ = 0;
+    // The shared reasons of the atoms of unfounded sets made false: from loopLits_[begin],
+    // how many literals follow and the literals; position: the trail's length before them.
+    struct LOOP_REASON {
+        uint32_t position, begin;
+    };
+    std::vector<LOOP_REASON> loopReasons_;
+    std::vector<LIT> loopLits_;
     GATOMSET trueAtoms_;
 };

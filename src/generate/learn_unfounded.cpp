@@ -13,6 +13,7 @@
 void LEARNING_SEARCH::prepareStability() {
     const DEPGRAPH<GATOM> *graph = g_.depgraph_.get();
     source_.assign(atomCount_, NONE);
+    rank_.assign(atomCount_, 0);
     for (uint32_t a = 0; a < atomCount_; ++a) {
         bool open = I_[a] == UNDEFINED || wasMustBeTrue_[a];
         if (!open || isAggregate(a)) continue;
@@ -127,20 +128,37 @@ void LEARNING_SEARCH::deriveFromSet() {
             auto body = p.posBody(r);
             pending_[r] = static_cast<uint32_t>(
                 std::ranges::count_if(body, [&](uint32_t b) { return inSet_[b] != 0; }));
-            if (pending_[r] == 0) readyRules_.push_back(r);
+            if (pending_[r] == 0) queueReady(r);
         }
     }
-    // Fired only once every count is taken, so that no derivation is counted twice.
-    for (uint32_t r : readyRules_) fire(r);
-    readyRules_.clear();
-    while (!worklist_.empty()) {
-        uint32_t a = worklist_.back();
-        worklist_.pop_back();
-        for (uint32_t r : g_.posBodyOccurrences(a))
-            if (ruleStamp_[r] == stamp_ && solver_.value(bodyLit_[r]) != -1 && --pending_[r] == 0) fire(r);
+    // Fired only once every count is taken, so that no derivation is counted twice. Rules
+    // with true bodies go first: a source whose body is true is not lost before a backjump,
+    // where one with an open body is lost again as soon as the body turns false, with every
+    // source that rests on it.
+    size_t atomHead = 0, sureHead = 0, readyHead = 0;
+    for (;;) {
+        if (atomHead < worklist_.size()) {
+            uint32_t a = worklist_[atomHead++];
+            for (uint32_t r : g_.posBodyOccurrences(a))
+                if (ruleStamp_[r] == stamp_ && solver_.value(bodyLit_[r]) != -1 && --pending_[r] == 0)
+                    queueReady(r);
+        } else if (sureHead < sureRules_.size()) {
+            fire(sureRules_[sureHead++]);
+        } else if (readyHead < readyRules_.size()) {
+            fire(readyRules_[readyHead++]);
+        } else {
+            break;
+        }
     }
+    sureRules_.clear();
+    readyRules_.clear();
     std::erase_if(setAtoms_, [&](uint32_t a) { return inSet_[a] == 0; });
 }
+
+void LEARNING_SEARCH::queueReady(uint32_t r) {
+    (solver_.value(bodyLit_[r]) == 1 ? sureRules_ : readyRules_).push_back(r);
+}
+
 // Rule r's body is not false and its positive body is derived. Shifted, or with
 // onlyTrueHead_, it derives each marked head atom whose other head atoms are not true;
 // otherwise it derives its marked (true) head atoms unless a true one is derived already.
@@ -158,7 +176,10 @@ void LEARNING_SEARCH::fire(uint32_t r) {
         if (!inSet_[h]) continue;
         if (onlyTrueHead && trueHeads - (solver_.value(literal(h, false)) == 1) > 0) continue;
         inSet_[h] = 0;
-        source_[h] = r;
+        if (sourcing_) {
+            source_[h] = r;
+            rank_[h] = ++nextRank_;
+        }
         worklist_.push_back(h);
     }
 }
@@ -174,6 +195,7 @@ void LEARNING_SEARCH::watchSources() {
     cyclic_.assign(atomCount_, 0);
     for (uint32_t a : cyclicAtoms_) cyclic_[a] = 1;
     lost_ = cyclicAtoms_;
+    resourcePass_.assign(atomCount_, 0);
     std::vector<uint32_t> counts(2 * size_t(solver_.varCount()) + 1, 0);
     auto each = [&](auto &&visit) {
         for (uint32_t r = 0; r < p.ruleCount(); ++r) {
@@ -212,9 +234,15 @@ void LEARNING_SEARCH::loseSources(LIT l) {
 void LEARNING_SEARCH::collectUnsourced() {
     const GROUND_PROGRAM &p = g_.program_;
     setAtoms_.clear();
+    ++collectPass_;
     for (size_t i = 0; i < lost_.size(); ++i) {
         uint32_t a = lost_[i];
         if (inSet_[a] || source_[a] != NONE || solver_.value(literal(a, false)) == -1) continue;
+        // Once per pass, so that atoms losing sources in turn cannot keep each other busy.
+        if (resourcePass_[a] != collectPass_ && resource(a)) {
+            resourcePass_[a] = collectPass_;
+            continue;
+        }
         inSet_[a] = 1;
         setAtoms_.push_back(a);
         for (uint32_t r : g_.posBodyOccurrences(a))
@@ -227,13 +255,36 @@ void LEARNING_SEARCH::collectUnsourced() {
     lost_.clear();
 }
 
+// Atom a lost its source: a rule that can still derive it from atoms ranked below it
+// (derived before it) becomes its source. The sources resting on a then stay, as no
+// cycle can close through a; an atom below a that loses its source later in the same pass
+// takes a's new source with it.
+bool LEARNING_SEARCH::resource(uint32_t a) {
+    const GROUND_PROGRAM &p = g_.program_;
+    for (uint32_t r : g_.headOccurrences(a)) {
+        if (solver_.value(bodyLit_[r]) == -1) continue;
+        auto head = p.head(r);
+        if (head.size() > 1 && std::ranges::any_of(head, [&](uint32_t h) {
+                return h != a && solver_.value(literal(h, false)) == 1;
+            }))
+            continue;
+        auto below = [&](uint32_t b) { return !cyclic_[b] || (source_[b] != NONE && rank_[b] < rank_[a]); };
+        if (!std::ranges::all_of(p.posBody(r), below)) continue;
+        source_[a] = r;
+        return true;
+    }
+    return false;
+}
+
 // On a partial assignment: the atoms of positive cycles that no rule can derive any more
 // are false. False on a conflict, set in the solver.
 bool LEARNING_SEARCH::propagateUnfounded(bool &assigned) {
     assigned = false;
     if (lost_.empty()) return true;
     collectUnsourced();
+    sourcing_ = true;
     deriveFromSet();
+    sourcing_ = false;
     if (setAtoms_.empty()) return true;
     bool built = loopNogood(setAtoms_);
     if (!built || solver_.value(clause_[0]) == -1) {
@@ -246,15 +297,37 @@ bool LEARNING_SEARCH::propagateUnfounded(bool &assigned) {
         return false;
     }
     clearSet();
-    // clause_[0] is "not a" for an open atom a; the blocking literals hold for every atom of the set.
+    // clause_[0] is "not a" for an open atom a; the blocking literals hold for every atom of
+    // the set, which share them as their reason.
+    ++g_.learnStatistics.loopNogoods;
+    for (LIT l : clause_) solver_.bump(litVar(l));
+    uint32_t reason = keepLoopReason();
     for (uint32_t a : setAtoms_) {
         if (solver_.value(literal(a, false)) != 0) continue;
-        clause_[0] = literal(a, true);
-        ++g_.learnStatistics.loopNogoods;
-        solver_.addImplied(clause_);
+        theoryImply(literal(a, true), BY_LOOP, reason, 0);
         assigned = true;
     }
     return true;
+}
+
+// Keeps the blocking literals of clause_ while the atoms they make false are assigned; the
+// reasons of atoms taken back since are dropped first. Returns where they are kept.
+uint32_t LEARNING_SEARCH::keepLoopReason() {
+    uint32_t assigned = static_cast<uint32_t>(solver_.trail().size());
+    while (!loopReasons_.empty() && loopReasons_.back().position >= assigned) {
+        loopLits_.resize(loopReasons_.back().begin);
+        loopReasons_.pop_back();
+    }
+    uint32_t begin = static_cast<uint32_t>(loopLits_.size());
+    loopReasons_.push_back({assigned, begin});
+    loopLits_.push_back(static_cast<LIT>(clause_.size() - 1));
+    loopLits_.insert(loopLits_.end(), clause_.begin() + 1, clause_.end());
+    return begin;
+}
+
+void LEARNING_SEARCH::loopReason(uint32_t begin, std::vector<LIT> &out) const {
+    auto lits = std::span(loopLits_).subspan(begin + 1, loopLits_[begin]);
+    out.insert(out.end(), lits.begin(), lits.end());
 }
 
 void LEARNING_SEARCH::pushClauseLit(LIT l) {

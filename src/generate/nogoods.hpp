@@ -77,6 +77,8 @@ class NOGOOD_SOLVER {
     // flipped decision. False once every assignment is done with.
     bool flipLastDecision() { return flipBelow(decisionLevel()); }
 
+    // Raises the activity of var as a conflict that met it would.
+    void bump(uint32_t var) { bumpVar(var); }
     // The next decision, or false when every variable is assigned.
     bool decide();
     void backtrack(int level);
