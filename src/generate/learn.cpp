@@ -59,6 +59,7 @@ bool LEARNING_SEARCH::translate() {
         for (uint32_t a : p.negLiterals(c)) clause_.push_back(literal(a, false));
         consistent = solver_.addProgramClause(clause_);
     }
+    consistent = consistent && assumeSatisfied();
     indexWeakConstraints();
     clauseStamp_.assign(2 * size_t(solver_.varCount()), 0);
     reasonKind_.assign(solver_.varCount(), BY_AGGREGATE);
@@ -221,7 +222,7 @@ void LEARNING_SEARCH::run() {
             if (!conflictStep(true)) return;
             continue;
         }
-        if (assigned || solver_.decide()) continue;
+        if (assigned || assumeNext() || solver_.decide()) continue;
         g_.maxLevel = std::max(g_.maxLevel, solver_.decisionLevel() + 1);
         if (!candidate() || g_.backtrackSignal == MODEL_GENERATOR::STOP_SEARCH) return;
     }
@@ -250,7 +251,7 @@ bool LEARNING_SEARCH::candidate() {
     if (g_.candidateCallback && !g_.callBack(g_.candidateCallback, I_)) return rejectCandidate();
     bool optimising = !g_.nonStrictPruning;
     g_.foundStableModel(I_);
-    if (g_.backtrackSignal == MODEL_GENERATOR::STOP_SEARCH) return false;
+    if (g_.backtrackSignal == MODEL_GENERATOR::STOP_SEARCH || cores_) return false;
     if (!optimising) return blockModel();
     if (g_.nonStrictPruning) {
         // The optimum is met: the bound is relaxed to it, so what was learnt under the
