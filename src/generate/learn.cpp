@@ -251,7 +251,11 @@ bool LEARNING_SEARCH::candidate() {
     if (g_.candidateCallback && !g_.callBack(g_.candidateCallback, I_)) return rejectCandidate();
     bool optimising = !g_.nonStrictPruning;
     g_.foundStableModel(I_);
-    if (g_.backtrackSignal == MODEL_GENERATOR::STOP_SEARCH || cores_) return false;
+    if (g_.backtrackSignal == MODEL_GENERATOR::STOP_SEARCH) return false;
+    // Meeting every assumption, the answer set is optimal; unless it costs no more than
+    // the well-founded part, when the others of its cost are enumerated here.
+    if (cores_ && !g_.nonStrictPruning) return false;
+    cores_ = false;
     if (!optimising) return blockModel();
     if (g_.nonStrictPruning) {
         // The optimum is met: the bound is relaxed to it, so what was learnt under the

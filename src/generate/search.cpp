@@ -24,9 +24,7 @@ void MODEL_GENERATOR::run() {
     learning = false;
     if (!wellFoundedInconsistent && settings.learn) {
         LEARNING_SEARCH search(*this, I);
-        learning =
-            (settings.learnWithHeadCycles || search.shiftable()) &&
-            (settings.learnTightOptimisation || !hasGroundWeakConstraints || search.hasPositiveCycle());
+        learning = settings.learnWithHeadCycles || search.shiftable();
         if (learning) search.run();
     }
     if (!wellFoundedInconsistent && !learning) {
