@@ -249,6 +249,7 @@ bool LEARNING_SEARCH::candidate() {
     }
     buildModel();
     if (g_.candidateCallback && !g_.callBack(g_.candidateCallback, I_)) return rejectCandidate();
+    if (cores_ && !g_.nonStrictPruning && nextCoreLevel()) return true;
     bool optimising = !g_.nonStrictPruning;
     g_.foundStableModel(I_);
     if (g_.backtrackSignal == MODEL_GENERATOR::STOP_SEARCH) return false;

@@ -93,8 +93,8 @@ class LEARNING_SEARCH : public NOGOOD_SOLVER::THEORY {
     // a set of assumptions that cannot hold together (a core) costs at least its lightest
     // weight and is relaxed to "at most one of them violated", counted by new variables.
     // The first answer set that meets all assumptions is optimal.
-    bool useCores() const;
     bool assumeSatisfied();
+    bool nextCoreLevel();
     // Decides the next open assumption, or relaxes a core at a false one: false once all hold.
     bool assumeNext();
     void relaxCore(uint32_t falsified);
@@ -106,6 +106,8 @@ class LEARNING_SEARCH : public NOGOOD_SOLVER::THEORY {
         uint32_t counter, bound;  // lit is the negation of that counter's output bound, or NONE
     };
     bool cores_ = false;
+    unsigned coreLevel_ = 0;
+    std::vector<LIT> violation_;  // by tracked weak constraint
     std::vector<ASSUMPTION> assumptions_;
     std::vector<uint32_t> assumedAs_;               // by variable: its assumption, or NONE
     std::vector<std::vector<LIT>> counterOutputs_;  // output k - 1: at least k inputs true

@@ -2,38 +2,53 @@
 // step (branch and bound) must in the end show that no cheaper one exists, which for
 // "at most k violated" is a hard search; going up from below instead, every core raises
 // the known least cost, and the first answer set that meets the relaxed assumptions has
-// that cost. Only the weak constraints of one level are optimised so; several levels are
-// left to the bound.
+// that cost.
 #include <algorithm>
 
 #include "generate/learn.hpp"
 
-bool LEARNING_SEARCH::useCores() const {
-    if (g_.nonStrictPruning || g_.traceWeakConstraints || weak_.empty()) return false;
-    return std::ranges::all_of(weak_, [&](const WEAK &w) { return w.level == weak_.front().level; });
-}
-
 // Each tracked weak constraint stands for a variable true when all its literals are (its
-// violation); the negation of that is assumed, weak constraints of one body sharing it.
+// violation). Levels are optimised from the highest down.
 bool LEARNING_SEARCH::assumeSatisfied() {
-    cores_ = useCores();
+    cores_ = !g_.nonStrictPruning && !g_.traceWeakConstraints && !weak_.empty();
     if (!cores_) return true;
-    std::vector<std::pair<LIT, uint64_t>> satisfied;
     for (const WEAK &w : weak_) {
         conjunction_.assign(weakLits_.begin() + w.begin, weakLits_.begin() + w.begin + w.size);
         LIT violation;
         if (!defineConjunction(violation)) return false;
-        if (litVar(violation) != litVar(true_)) satisfied.push_back({negation(violation), w.weight});
+        violation_.push_back(violation);
     }
     assumedAs_.assign(2 * size_t(solver_.varCount()), NONE);
-    for (auto [lit, weight] : satisfied) {
-        if (assumedAs_[lit] != NONE) {
-            assumptions_[assumedAs_[lit]].weight += weight;
+    for (const WEAK &w : weak_) coreLevel_ = std::max(coreLevel_, w.level + 1);
+    return nextCoreLevel();
+}
+
+// The negation of each violation of the next lower level is assumed, weak constraints of
+// one body sharing it; false when no level is left. The assumptions of the level optimised
+// before hold from now on: every answer set of its least cost meets them.
+bool LEARNING_SEARCH::nextCoreLevel() {
+    unsigned next = 0;
+    for (const WEAK &w : weak_)
+        if (w.level < coreLevel_) next = std::max(next, w.level);
+    if (next == 0) return false;
+    solver_.backtrack(0);
+    for (const ASSUMPTION &a : assumptions_) {
+        solver_.addProgramClause({&a.lit, 1});
+        assumedAs_[a.lit] = NONE;
+    }
+    assumptions_.clear();
+    coreLevel_ = next;
+    for (uint32_t w = 0; w < weak_.size(); ++w) {
+        LIT satisfied = negation(violation_[w]);
+        if (weak_[w].level != next || litVar(satisfied) == litVar(true_)) continue;
+        if (assumedAs_[satisfied] != NONE) {
+            assumptions_[assumedAs_[satisfied]].weight += weak_[w].weight;
             continue;
         }
-        assumedAs_[lit] = static_cast<uint32_t>(assumptions_.size());
-        assumptions_.push_back({lit, weight, NONE, 0});
+        assumedAs_[satisfied] = static_cast<uint32_t>(assumptions_.size());
+        assumptions_.push_back({satisfied, weak_[w].weight, NONE, 0});
     }
+    assumptionsHoldAt_ = -1;
     return true;
 }
 
