@@ -126,7 +126,6 @@ struct GeneratorSettings {
     bool partialChecksForwards = true;     // the stability check also on partial interpretations
     int statsLevel = 0;                    // from 2, the statistics of every search level
     bool learn = false;                    // the conflict-driven search instead of the look-ahead one
-    bool learnWithHeadCycles = true;       // also on programs with head cycles, else the look-ahead one
     CheckSettings check;
 };
 
