@@ -211,6 +211,8 @@ bool LEARNING_SEARCH::theoryImply(LIT l, uint8_t kind, uint32_t data, uint32_t e
 
 void LEARNING_SEARCH::run() {
     solver_.setTheory(this);
+    // Tours and paths with weighted weak constraints fare better improving answer sets.
+    cores_ = !hasPositiveCycle();
     if (!translate()) return;
     for (;;) {
         if (!solver_.propagate()) {

@@ -19,6 +19,8 @@ class LEARNING_SEARCH : public NOGOOD_SOLVER::THEORY {
     // Whether no rule has two head atoms in one cyclic component: the program is checked as
     // the normal program its disjunctions shift into.
     bool shiftable() const;
+    // Whether an atom that the well-founded pass left open lies on a positive cycle.
+    bool hasPositiveCycle() const;
 
     bool onTrue(LIT l) override;
     void onUndo(LIT l) override;

@@ -8,9 +8,10 @@
 #include "generate/learn.hpp"
 
 // Each tracked weak constraint stands for a variable true when all its literals are (its
-// violation). Levels are optimised from the highest down.
+// violation). Levels are optimised from the highest down. Only on programs without
+// positive cycles: on tours with many different weights the bound does better.
 bool LEARNING_SEARCH::assumeSatisfied() {
-    cores_ = !g_.nonStrictPruning && !g_.traceWeakConstraints && !weak_.empty();
+    cores_ = cores_ && !g_.nonStrictPruning && !g_.traceWeakConstraints && !weak_.empty();
     if (!cores_) return true;
     for (const WEAK &w : weak_) {
         conjunction_.assign(weakLits_.begin() + w.begin, weakLits_.begin() + w.begin + w.size);

@@ -32,6 +32,17 @@ bool LEARNING_SEARCH::shiftable() const {
     return true;
 }
 
+bool LEARNING_SEARCH::hasPositiveCycle() const {
+    const DEPGRAPH<GATOM> *graph = g_.depgraph_.get();
+    if (!graph) return false;
+    for (uint32_t a = 0; a < GINTERPRET::SIZE; ++a) {
+        if (I_[a] != UNDEFINED && I_[a] != MUST_BE_TRUE) continue;
+        unsigned c = graph->componentOf(a);
+        if (c != DEPGRAPH<GATOM>::NONE && graph->isCyclic(c)) return true;
+    }
+    return false;
+}
+
 // Whether no two head atoms of rule r lie in one cyclic component.
 bool LEARNING_SEARCH::headCycleFree(uint32_t r) const {
     const DEPGRAPH<GATOM> &graph = *g_.depgraph_;
