@@ -577,8 +577,6 @@ GeneratorSettings generatorSettings() {
     settings.partialChecksForwards = OptionPartialChecksForwards;
     settings.statsLevel = OptionStatsLevel;
     settings.learn = learningSearch();
-    settings.learnWithHeadCycles = OptionLearn == 1;
-    settings.learnTightOptimisation = OptionLearn == 1;
     settings.check.modelCheckMode = OptionModelCheckMode;
     return settings;
 }

@@ -449,5 +449,5 @@ RunSettings readCommandLine(int argc, char **argv) {
 
 bool learningSearch() {
     if (OptionLearn >= 0) return OptionLearn == 1;
-    return !LookAheadOptionGiven && OptionFrontend != FRONTEND_C && OptionFrontend != FRONTEND_K;
+    return !LookAheadOptionGiven;
 }

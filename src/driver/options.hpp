@@ -65,11 +65,8 @@ extern unsigned OptionHeuristicsCombineComplementaryPT;
 extern bool OptionHeuristicsCanChooseComplementaryPT;
 extern bool OptionComputeGUS;
 extern int OptionLearn;  // 1 --learn, 0 --nolearn, -1 neither
-// The conflict-driven search, unless --nolearn, an option of the look-ahead search or a
-// planning front-end (whose nested checks search as they always did) ask for the other.
-// Without --learn the generator also keeps the look-ahead search for programs with head
-// cycles, and for weak constraints over programs without positive cycles (whose optima it
-// proves faster); it sees the ground program.
+// The conflict-driven search, unless --nolearn or an option of the look-ahead search asks
+// for the other.
 bool learningSearch();
 extern std::vector<unsigned> HeuristicSequence;
 extern std::vector<unsigned> HeuristicSequenceChecker;

@@ -126,9 +126,6 @@ struct GeneratorSettings {
     bool partialChecksForwards = true;     // the stability check also on partial interpretations
     int statsLevel = 0;                    // from 2, the statistics of every search level
     bool learn = false;                    // the conflict-driven search instead of the look-ahead one
-    bool learnWithHeadCycles = true;       // also on programs with head cycles, else the look-ahead one
-    // Also on programs with weak constraints and no positive cycle, else the look-ahead one.
-    bool learnTightOptimisation = true;
     CheckSettings check;
 };
 

@@ -59,6 +59,7 @@ bool LEARNING_SEARCH::translate() {
         for (uint32_t a : p.negLiterals(c)) clause_.push_back(literal(a, false));
         consistent = solver_.addProgramClause(clause_);
     }
+    consistent = consistent && assumeSatisfied();
     indexWeakConstraints();
     clauseStamp_.assign(2 * size_t(solver_.varCount()), 0);
     reasonKind_.assign(solver_.varCount(), BY_AGGREGATE);
@@ -212,6 +213,8 @@ bool LEARNING_SEARCH::theoryImply(LIT l, uint8_t kind, uint32_t data, uint32_t e
 
 void LEARNING_SEARCH::run() {
     solver_.setTheory(this);
+    // Tours and paths with weighted weak constraints fare better improving answer sets.
+    cores_ = !hasPositiveCycle();
     if (!translate()) return;
     ignoreUnreadVariables();
     for (;;) {
@@ -224,7 +227,7 @@ void LEARNING_SEARCH::run() {
             if (!conflictStep(true)) return;
             continue;
         }
-        if (assigned || solver_.decide()) continue;
+        if (assigned || assumeNext() || solver_.decide()) continue;
         g_.maxLevel = std::max(g_.maxLevel, solver_.decisionLevel() + 1);
         if (!candidate() || g_.backtrackSignal == MODEL_GENERATOR::STOP_SEARCH) return;
     }
@@ -251,9 +254,14 @@ bool LEARNING_SEARCH::candidate() {
     }
     buildModel();
     if (g_.candidateCallback && !g_.callBack(g_.candidateCallback, I_)) return rejectCandidate();
+    if (cores_ && !g_.nonStrictPruning && nextCoreLevel()) return true;
     bool optimising = !g_.nonStrictPruning;
     g_.foundStableModel(I_);
     if (g_.backtrackSignal == MODEL_GENERATOR::STOP_SEARCH) return false;
+    // Meeting every assumption, the answer set is optimal; unless it costs no more than
+    // the well-founded part, when the others of its cost are enumerated here.
+    if (cores_ && !g_.nonStrictPruning) return false;
+    cores_ = false;
     if (!optimising) return blockModel();
     if (g_.nonStrictPruning) {
         // The optimum is met: the bound is relaxed to it, so what was learnt under the

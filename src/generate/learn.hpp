@@ -98,6 +98,33 @@ class LEARNING_SEARCH : public NOGOOD_SOLVER::THEORY {
     bool theoryReads(uint32_t var) const;
     void ignoreUnreadVariables();
 
+    // --- core-guided optimisation (learn_cores.cpp) ---
+    // Weak constraints of one level are optimised from below: each is assumed satisfied;
+    // a set of assumptions that cannot hold together (a core) costs at least its lightest
+    // weight and is relaxed to "at most one of them violated", counted by new variables.
+    // The first answer set that meets all assumptions is optimal.
+    bool assumeSatisfied();
+    bool nextCoreLevel();
+    // Decides the next open assumption, or relaxes a core at a false one: false once all hold.
+    bool assumeNext();
+    void relaxCore(uint32_t falsified);
+    void addCounter(std::span<const LIT> inputs, uint64_t weight);
+    uint32_t newCounterVar();
+    struct ASSUMPTION {
+        LIT lit;
+        uint64_t weight;
+        uint32_t counter, bound;  // lit is the negation of that counter's output bound, or NONE
+    };
+    bool cores_ = false;
+    unsigned coreLevel_ = 0;
+    std::vector<LIT> violation_;  // by tracked weak constraint
+    std::vector<ASSUMPTION> assumptions_;
+    std::vector<uint32_t> assumedAs_;               // by variable: its assumption, or NONE
+    std::vector<std::vector<LIT>> counterOutputs_;  // output k - 1: at least k inputs true
+    std::vector<uint32_t> core_, decidedAt_;        // decidedAt_: by level from 1, its assumption
+    int assumptionsHoldAt_ = -1;                    // the level from which all assumptions hold, or -1
+    static constexpr size_t MAX_CORE = 400;
+
     // --- aggregates (learn_aggregates.cpp) ---
     void translateAggregates();
     void indexElements();

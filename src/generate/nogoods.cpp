@@ -382,12 +382,35 @@ bool NOGOOD_SOLVER::decide() {
     while (!heap_.empty()) {
         uint32_t var = heapPop();
         if (litValue_[makeLit(var, false)] != 0) continue;
-        ++stats_.decisions;
-        trailLimits_.push_back(static_cast<uint32_t>(trail_.size()));
-        enqueue(makeLit(var, !phase_[var]), NO_REASON);
+        assume(makeLit(var, !phase_[var]));
         return true;
     }
     return false;
+}
+
+void NOGOOD_SOLVER::assume(LIT l) {
+    ++stats_.decisions;
+    trailLimits_.push_back(static_cast<uint32_t>(trail_.size()));
+    enqueue(l, NO_REASON);
+}
+
+// The trail backwards from l, through the reasons of what is marked, down to level 1.
+void NOGOOD_SOLVER::decisionsBehind(LIT l, std::vector<LIT> &out) {
+    out.clear();
+    if (level_[litVar(l)] == 0) return;
+    seen_[litVar(l)] = 1;
+    for (size_t i = position_[litVar(l)] + 1; i-- > trailLimits_[0];) {
+        uint32_t var = litVar(trail_[i]);
+        if (!seen_[var]) continue;
+        seen_[var] = 0;
+        if (reason_[var] == NO_REASON) {
+            out.push_back(trail_[i]);
+            continue;
+        }
+        bool tainted = false;
+        for (LIT q : reasonOf(var, tainted))
+            if (level_[litVar(q)] > 0) seen_[litVar(q)] = 1;
+    }
 }
 
 bool NOGOOD_SOLVER::flipBelow(int level) {

@@ -81,6 +81,10 @@ class NOGOOD_SOLVER {
     void bump(uint32_t var) { bumpVar(var); }
     // The next decision, or false when every variable is assigned.
     bool decide();
+    // Opens a decision level with l, chosen by the caller (an assumption) rather than by activity.
+    void assume(LIT l);
+    // Into out, the decisions from which the true literal l follows; empty at level 0.
+    void decisionsBehind(LIT l, std::vector<LIT> &out);
     void backtrack(int level);
     // Restart and reduction, due after conflicts.
     void maybeRestartOrReduce();

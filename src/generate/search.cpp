@@ -21,15 +21,11 @@ void MODEL_GENERATOR::run() {
     wellFoundedInconsistent = !ComputeWellFounded(I);
     wellFoundedTimer.stop();
     initialCost = I.cost;
-    learning = false;
-    if (!wellFoundedInconsistent && settings.learn) {
+    learning = !wellFoundedInconsistent && settings.learn;
+    if (learning) {
         LEARNING_SEARCH search(*this, I);
-        learning =
-            (settings.learnWithHeadCycles || search.shiftable()) &&
-            (settings.learnTightOptimisation || !hasGroundWeakConstraints || search.hasPositiveCycle());
-        if (learning) search.run();
-    }
-    if (!wellFoundedInconsistent && !learning) {
+        search.run();
+    } else if (!wellFoundedInconsistent) {
         currentLevel = 1;
         I.trailEnabled = true;
         findModelsContaining(I);
