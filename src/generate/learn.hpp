@@ -16,17 +16,18 @@ class LEARNING_SEARCH : public NOGOOD_SOLVER::THEORY {
     // I holds the well-founded consequences; it becomes each answer set in turn.
     LEARNING_SEARCH(MODEL_GENERATOR &generator, GINTERPRET &I);
     void run();
-    // Whether no rule has two head atoms in one cyclic component: the program is checked as
-    // the normal program its disjunctions shift into.
-    bool shiftable() const;
-    // Whether an atom that the well-founded pass left open lies on a positive cycle.
-    bool hasPositiveCycle() const;
 
     bool onTrue(LIT l) override;
     void onUndo(LIT l) override;
     void explain(LIT l, std::vector<LIT> &out) override;
 
   private:
+    // Whether no rule has two head atoms in one cyclic component: the program is checked as
+    // the normal program its disjunctions shift into.
+    bool shiftable() const;
+    // Whether an atom that the well-founded pass left open lies on a positive cycle.
+    bool hasPositiveCycle() const;
+
     // --- translation ---
     bool translate();
     LIT literal(uint32_t atom, bool negative) const { return makeLit(atom, negative); }

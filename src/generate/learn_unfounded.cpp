@@ -300,7 +300,7 @@ bool LEARNING_SEARCH::propagateUnfounded(bool &assigned) {
     // clause_[0] is "not a" for an open atom a; the blocking literals hold for every atom of
     // the set, which share them as their reason.
     ++g_.learnStatistics.loopNogoods;
-    for (LIT l : clause_) solver_.bump(litVar(l));
+    for (LIT l : clause_) solver_.bumpVar(litVar(l));
     uint32_t reason = keepLoopReason();
     for (uint32_t a : setAtoms_) {
         if (solver_.value(literal(a, false)) != 0) continue;

@@ -77,8 +77,8 @@ class NOGOOD_SOLVER {
     // flipped decision. False once every assignment is done with.
     bool flipLastDecision() { return flipBelow(decisionLevel()); }
 
-    // Raises the activity of var as a conflict that met it would.
-    void bump(uint32_t var) { bumpVar(var); }
+    // Raises the activity of var as a conflict that met it does.
+    void bumpVar(uint32_t var);
     // The next decision, or false when every variable is assigned.
     bool decide();
     // Opens a decision level with l, chosen by the caller (an assumption) rather than by activity.
@@ -145,7 +145,6 @@ class NOGOOD_SOLVER {
     void minimise(std::vector<LIT> &learnt, bool &tainted);
     bool redundant(LIT l, uint32_t abstractLevels, bool &tainted);
     uint32_t abstractLevel(uint32_t var) const { return 1u << (level_[var] & 31); }
-    void bumpVar(uint32_t var);
     void bumpClause(uint32_t c);
     void reduce();
     void collectGarbage();
